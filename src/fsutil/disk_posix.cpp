@@ -1,0 +1,240 @@
+// The file services on POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "fsutil/disk.h"
+
+namespace strforge {
+namespace {
+
+class PosixInputFile : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd) {}
+  ~PosixInputFile() override { close(fd_); }
+
+  uint64_t Size() override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return 0;
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+  size_t Read(void* buffer, size_t count) override {
+    char* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+      ssize_t n = read(fd_, p + done, std::min<size_t>(count - done, 1 << 30));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes, SysError* error) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done,
+                      std::min<size_t>(bytes.size() - done, 1 << 30));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes the bytes and closes the file.
+bool WriteInPlace(int fd, std::string_view bytes, SysError* error) {
+  bool ok = WriteAll(fd, bytes, error);
+  if (close(fd) != 0 && ok) {
+    *error = errno;
+    ok = false;
+  }
+  return ok;
+}
+
+mode_t CreationMode() {
+  static const mode_t mode = [] {
+    mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// Where the bytes for `path` go: a symlink is followed to its target, so
+// that the target is replaced and the link stays.
+std::string ReplacementTarget(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string target(real);
+  free(real);
+  return target;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool ReplaceRegularFile(const std::string& path, std::string_view bytes,
+                        const struct stat* old, SysError* error) {
+  const std::string target = ReplacementTarget(path);
+  std::string temp = DirectoryOf(target) + ".strforge-XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno;
+    return false;
+  }
+  bool ok = WriteAll(fd, bytes, error);
+  if (ok) {
+    if (old) {
+      // The new file takes the old one's place: same permission bits and,
+      // where we may, the same owner.
+      if (fchown(fd, old->st_uid, old->st_gid) != 0) { /* not ours to give */ }
+      fchmod(fd, old->st_mode & 07777);
+    } else {
+      fchmod(fd, CreationMode());
+    }
+  }
+  if (close(fd) != 0 && ok) {
+    *error = errno;
+    ok = false;
+  }
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+    *error = errno;
+    ok = false;
+  }
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+class PosixDisk : public Disk {
+ public:
+  bool FileExists(const std::string& path) override {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  }
+
+  bool DirectoryExists(const std::string& path) override {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  bool MakeDirectory(const std::string& path) override {
+    return mkdir(path.c_str(), 0777) == 0;
+  }
+
+  std::string CurrentDirectory() override {
+    std::string buffer(PATH_MAX, '\0');
+    while (!getcwd(buffer.data(), buffer.size())) {
+      if (errno != ERANGE) return std::string();
+      buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
+  }
+
+  bool ListDirectory(const std::string& dir,
+                     std::vector<DirEntry>* entries) override {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    while (struct dirent* e = readdir(d)) {
+      DirEntry entry{e->d_name, e->d_type == DT_DIR};
+      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        // A link counts as what it leads to.
+        struct stat st;
+        entry.is_dir = stat((dir + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      }
+      entries->push_back(std::move(entry));
+    }
+    closedir(d);
+    // Byte order of names, so that a run is reproducible.
+    std::sort(entries->begin(), entries->end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return true;
+  }
+
+  bool DirectoryIdentity(const std::string& path, DirId* id) override {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    id->volume = static_cast<uint64_t>(st.st_dev);
+    id->index = static_cast<uint64_t>(st.st_ino);
+    return true;
+  }
+
+  std::unique_ptr<InputFile> OpenForRead(const std::string& path,
+                                         SysError* error) override {
+    // Non-blocking, so that a FIFO without a writer opens (and reads as
+    // empty) instead of waiting.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      *error = errno;
+      return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return std::make_unique<PosixInputFile>(fd);
+  }
+
+  bool ReplaceFile(const std::string& path, std::string_view bytes,
+                   SaveAccess access, SysError* error) override {
+    const int mode = access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+      struct stat link;
+      if (lstat(path.c_str(), &link) == 0) {
+        // A dangling link: create its target through it.
+        int fd = open(path.c_str(), mode | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+          *error = errno;
+          return false;
+        }
+        return WriteInPlace(fd, bytes, error);
+      }
+      return ReplaceRegularFile(path, bytes, nullptr, error);
+    }
+    // An existing destination must open with the access asked for, or it
+    // stays untouched.
+    int fd = open(path.c_str(), mode | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      *error = errno;
+      return false;
+    }
+    if (S_ISREG(st.st_mode)) {
+      close(fd);
+      return ReplaceRegularFile(path, bytes, &st, error);
+    }
+    // A device or a FIFO is written in place, never replaced.
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return WriteInPlace(fd, bytes, error);
+  }
+
+  std::string ErrorText(SysError error) override { return std::strerror(error); }
+};
+
+}  // namespace
+
+Disk& RealDisk() {
+  static PosixDisk disk;
+  return disk;
+}
+
+}  // namespace strforge

@@ -1,0 +1,46 @@
+#include "tbl/tbl_file.h"
+
+namespace strforge {
+
+const char kTblExceptionMessage[] = "Vexmoor TBL file exception";
+
+namespace {
+
+constexpr uint8_t kTblCategory = 34;
+
+// Every string-table failure is reported at this one code address.
+[[noreturn]] void ThrowTableException(const std::exception_ptr& exception) {
+  std::rethrow_exception(exception);
+}
+
+}  // namespace
+
+TTblFile::TTblFile(Disk& disk) : disk_(disk) {
+  exception_ptr_ = std::make_exception_ptr(
+      Exception(kTblCategory, 0, kTblExceptionMessage,
+                reinterpret_cast<const void*>(&ThrowTableException)));
+  // Reach the object inside exception storage once, to update its code.
+  try {
+    std::rethrow_exception(exception_ptr_);
+  } catch (Exception& e) {
+    exception_ = &e;
+  }
+}
+
+TTblFile::~TTblFile() = default;
+
+void TTblFile::RaiseTblError(uint32_t code) {
+  exception_->ErrorCode = code;
+  ThrowTableException(exception_ptr_);
+}
+
+void TTblFile::Fail(TblFailure failure) {
+  failure_ = std::move(failure);
+  RaiseTblError(failure_.code);
+}
+
+void TTblFile::Fire(const TTblHook& hook, uint32_t index) {
+  if (hook.Assigned()) hook.Callback(hook.Context, *this, index);
+}
+
+}  // namespace strforge

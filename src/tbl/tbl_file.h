@@ -1,0 +1,98 @@
+// TTblFile: the in-memory string table every conversion passes through,
+// with its .tbl (binary) and .txt (text) forms.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "fsutil/disk.h"
+#include "tbl/exception.h"
+
+namespace strforge {
+
+class TTblFile;
+
+// A per-entry progress hook: called with its context, the table and the
+// index of the entry just handled. Assigned when the callback is non-null.
+struct TTblHook {
+  void (*Callback)(void* context, TTblFile& table, uint32_t index) = nullptr;
+  void* Context = nullptr;
+
+  bool Assigned() const { return Callback != nullptr; }
+};
+
+// The failure codes of the table, raised as its one exception.
+enum TblErrorCode : uint32_t {
+  kTblNoFile = 1,          // LoadTbl: no file there; LoadTxt: cannot read it
+  kTblOffsetOrder = 2,     // LoadTbl: an offset not above the one before
+  kTblOffsetPastEnd = 3,   // LoadTbl: an offset not below the file size
+  kTblTooShort = 4,        // LoadTbl: file shorter than its offset table
+  kTblCannotOpen = 5,      // LoadTbl: the file exists but cannot be read
+  kTblCannotWrite = 6,     // SaveTbl: the file cannot be written
+  kTblEmpty = 7,           // LoadTxt: no lines; SaveTbl: no entries
+  kTblCannotWriteTxt = 8,  // SaveTxt: the file cannot be written
+  kTblBeyondFormat = 9,    // SaveTbl: the entries do not fit the format
+};
+
+// What the last failure was about, with the figures that explain it. Kept
+// beside the exception so that a caller can say more than its fixed message.
+struct TblFailure {
+  uint32_t code = 0;
+  std::string operation;  // "LoadTbl", "SaveTbl", "LoadTxt" or "SaveTxt"
+  std::string path;
+  SysError sys_error = 0;  // the system's reason, when it gave one
+  uint64_t file_size = 0;
+  uint64_t count = 0;     // entries in the file or the table
+  uint64_t index = 0;     // offset or entry index
+  uint64_t value = 0;     // offset, or where an entry would begin
+  uint64_t previous = 0;  // the offset before, or an entry's length
+};
+
+class TTblFile {
+ public:
+  explicit TTblFile(Disk& disk = RealDisk());
+  ~TTblFile();
+  TTblFile(const TTblFile&) = delete;
+  TTblFile& operator=(const TTblFile&) = delete;
+
+  TTblHook OnLoadTbl;
+  TTblHook OnSaveTxt;
+  TTblHook OnSaveTbl;  // no operation fires it
+  TTblHook OnLoadTxt;
+
+  std::vector<std::string> Items;
+  std::vector<uint16_t> Offsets;  // as LoadTbl last read them
+
+  // Each returns true or raises the table's exception; SaveTxt returns
+  // false, touching nothing, for a table without entries.
+  bool LoadTbl(const std::string& path);
+  bool SaveTbl(const std::string& path);
+  bool LoadTxt(const std::string& path);
+  bool SaveTxt(const std::string& path);
+
+  // Stores the code in the table's exception and throws that very object.
+  [[noreturn]] void RaiseTblError(uint32_t code);
+
+  // The one exception object of this table (category 34).
+  const Exception& TableException() const { return *exception_; }
+  const TblFailure& LastFailure() const { return failure_; }
+
+ private:
+  // Records what failed and raises it.
+  [[noreturn]] void Fail(TblFailure failure);
+  void Fire(const TTblHook& hook, uint32_t index);
+
+  Disk& disk_;
+  // The exception lives in exception storage from the start, so every raise
+  // throws the same object, and one in flight outlives the table.
+  std::exception_ptr exception_ptr_;
+  Exception* exception_ = nullptr;
+  TblFailure failure_;
+};
+
+// The fixed message of every string-table failure.
+extern const char kTblExceptionMessage[];
+
+}  // namespace strforge

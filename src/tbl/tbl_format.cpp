@@ -1,0 +1,148 @@
+// The .tbl binary form: a 16-bit count N, N 16-bit offsets, the entry bytes;
+// all little-endian.
+#include <algorithm>
+
+#include "tbl/codec.h"
+#include "tbl/tbl_file.h"
+
+namespace strforge {
+namespace {
+
+uint16_t Get16(const std::string& bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                               (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+void Put16(std::string* bytes, size_t at, uint64_t value) {
+  (*bytes)[at] = static_cast<char>(value & 0xFF);
+  (*bytes)[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+// Most tables fit in the first read; larger ones take one more.
+constexpr size_t kFirstRead = 64 * 1024;
+
+// Reads up to `want` bytes of the file into *bytes, which holds what was
+// read so far from position 0.
+void ReadUpTo(InputFile& file, std::string* bytes, uint64_t want) {
+  size_t have = bytes->size();
+  if (want <= have) return;
+  bytes->resize(want);
+  size_t got = file.Read(bytes->data() + have, want - have);
+  bytes->resize(have + got);
+}
+
+}  // namespace
+
+bool TTblFile::LoadTbl(const std::string& path) {
+  TblFailure failure{.operation = "LoadTbl", .path = path};
+  if (!disk_.FileExists(path)) {
+    failure.code = kTblNoFile;
+    Fail(failure);
+  }
+  std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
+  if (!file) {
+    failure.code = kTblCannotOpen;
+    Fail(failure);
+  }
+  const uint64_t size = file->Size();
+  failure.file_size = size;
+
+  // Only what the format can address is read: the count, the offsets and
+  // at most the sum of the entry lengths, never the rest of a large file.
+  std::string bytes;
+  ReadUpTo(*file, &bytes, std::min<uint64_t>(size, kFirstRead));
+  const uint32_t count = bytes.size() >= 2 ? Get16(bytes, 0) : 0;
+  failure.count = count;
+  const uint64_t table_end = 2 + 2 * uint64_t{count};
+  if (size < table_end) {
+    failure.code = kTblTooShort;
+    failure.value = table_end;
+    Fail(failure);
+  }
+  Items.resize(count);
+  Offsets.resize(count);
+  ReadUpTo(*file, &bytes, table_end);
+
+  for (uint32_t i = 0; i < count; ++i) {
+    uint16_t offset = Get16(bytes, 2 + 2 * size_t{i});
+    Offsets[i] = offset;
+    failure.index = i;
+    failure.value = offset;
+    if (i > 0 && offset <= Offsets[i - 1]) {
+      failure.code = kTblOffsetOrder;
+      failure.previous = Offsets[i - 1];
+      Fail(failure);
+    }
+    if (offset >= size) {
+      failure.code = kTblOffsetPastEnd;
+      Fail(failure);
+    }
+  }
+  if (count == 0) return true;
+
+  // The entries are read back to back from the end of the offset table;
+  // the offsets give only their lengths. The last one's length is 16-bit.
+  const uint64_t last_length = (size - Offsets[count - 1]) % 65536;
+  const uint64_t data_length = Offsets[count - 1] - Offsets[0] + last_length;
+  ReadUpTo(*file, &bytes, table_end + data_length);
+  file.reset();
+
+  size_t at = table_end;
+  for (uint32_t j = 0; j < count; ++j) {
+    const size_t length =
+        j + 1 < count ? size_t{Offsets[j + 1]} - Offsets[j] : last_length;
+    std::string& entry = Items[j];
+    entry.assign(bytes, std::min(at, bytes.size()), length);
+    // An entry that runs past the end of the file keeps its length: each
+    // missing byte repeats the last byte read for it, or is NUL.
+    if (entry.size() < length) {
+      char fill = entry.empty() ? '\0' : entry.back();
+      entry.resize(length, fill);
+    }
+    at += length;
+    Fire(OnLoadTbl, j);
+  }
+  return true;
+}
+
+bool TTblFile::SaveTbl(const std::string& path) {
+  TblFailure failure{.operation = "SaveTbl", .path = path};
+  const size_t count = Items.size();
+  failure.count = count;
+
+  std::vector<std::string> decoded(count);
+  uint64_t position = 2 + 2 * uint64_t{count};
+  for (size_t i = 0; i < count; ++i) {
+    decoded[i] = DecodeText(Items[i]);
+    // Offsets are 16-bit: every entry must begin by byte 65535, and the
+    // reader takes the last one's length modulo 65536.
+    const bool last = i + 1 == count;
+    if (position > 65535 || (last && decoded[i].size() >= 65536)) {
+      failure.code = kTblBeyondFormat;
+      failure.index = i;
+      failure.value = position;
+      failure.previous = decoded[i].size();
+      Fail(failure);
+    }
+    position += decoded[i].size();
+  }
+
+  std::string bytes(2 + 2 * count, '\0');
+  bytes.reserve(position);
+  Put16(&bytes, 0, count);
+  for (size_t i = 0; i < count; ++i) {
+    Put16(&bytes, 2 + 2 * i, bytes.size());
+    bytes += decoded[i];
+  }
+  if (!disk_.ReplaceFile(path, bytes, SaveAccess::ReadWrite, &failure.sys_error)) {
+    failure.code = kTblCannotWrite;
+    Fail(failure);
+  }
+  if (count == 0) {
+    failure.code = kTblEmpty;
+    Fail(failure);
+  }
+  return true;
+}
+
+}  // namespace strforge
