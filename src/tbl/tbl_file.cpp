@@ -17,12 +17,12 @@ constexpr uint8_t kTblCategory = 34;
 
 TTblFile::TTblFile(Disk& disk) : disk_(disk) {
   exception_ptr_ = std::make_exception_ptr(
-      Exception(kTblCategory, 0, kTblExceptionMessage,
+      TblException(kTblCategory, 0, kTblExceptionMessage,
                 reinterpret_cast<const void*>(&ThrowTableException)));
   // Reach the object inside exception storage once, to update its code.
   try {
     std::rethrow_exception(exception_ptr_);
-  } catch (Exception& e) {
+  } catch (TblException& e) {
     exception_ = &e;
   }
 }
@@ -30,13 +30,15 @@ TTblFile::TTblFile(Disk& disk) : disk_(disk) {
 TTblFile::~TTblFile() = default;
 
 void TTblFile::RaiseTblError(uint32_t code) {
-  exception_->ErrorCode = code;
-  ThrowTableException(exception_ptr_);
+  TblFailure failure;
+  failure.code = code;
+  Fail(std::move(failure));
 }
 
 void TTblFile::Fail(TblFailure failure) {
-  failure_ = std::move(failure);
-  RaiseTblError(failure_.code);
+  exception_->ErrorCode = failure.code;
+  exception_->Failure = std::move(failure);
+  ThrowTableException(exception_ptr_);
 }
 
 void TTblFile::Fire(const TTblHook& hook, uint32_t index) {

@@ -50,6 +50,15 @@ struct TblFailure {
   uint64_t previous = 0;  // the offset before, or an entry's length
 };
 
+// The class of the table's exception: an Exception that also carries what
+// the last failure was about, so a handler above a destroyed table can still
+// explain it.
+class TblException : public Exception {
+ public:
+  using Exception::Exception;
+  TblFailure Failure;
+};
+
 class TTblFile {
  public:
   explicit TTblFile(Disk& disk = RealDisk());
@@ -77,7 +86,7 @@ class TTblFile {
 
   // The one exception object of this table (category 34).
   const Exception& TableException() const { return *exception_; }
-  const TblFailure& LastFailure() const { return failure_; }
+  const TblFailure& LastFailure() const { return exception_->Failure; }
 
  private:
   // Records what failed and raises it.
@@ -88,8 +97,7 @@ class TTblFile {
   // The exception lives in exception storage from the start, so every raise
   // throws the same object, and one in flight outlives the table.
   std::exception_ptr exception_ptr_;
-  Exception* exception_ = nullptr;
-  TblFailure failure_;
+  TblException* exception_ = nullptr;
 };
 
 // The fixed message of every string-table failure.
