@@ -1,1 +1,64 @@
-int main() { return 0; }
+// The entry: banner, command line, dispatch; every failure ends in the
+// top-level report.
+#include <new>
+
+#include "cli/batch.h"
+#include "cli/command_line.h"
+#include "cli/failure_report.h"
+#include "cli/process.h"
+#include "console/console.h"
+#include "console/terminal.h"
+
+using namespace strforge;
+
+namespace {
+
+const char kInvalidParameters[] =
+    "Invalid console parameters. Type \"strforge.exe /?\" for help screen.";
+
+// Any other failure of the library reaches the report with its own text.
+void ReportOtherFailure() {}
+
+void Run() {
+  ShowBanner();
+  // A standard output that cannot be written fails here, before any file
+  // is converted.
+  FlushOutput();
+  if (!ParseCommandLine()) {
+    WriteText(kInvalidParameters);
+    return;
+  }
+  switch (ConvertMode) {
+    case Export:
+      ExportBatch(TblPath, TxtPath);
+      break;
+    case Import:
+      ImportBatch(TblPath, TxtPath);
+      break;
+    case Help:
+      ShowHelp();
+      break;
+    case Invalid:
+      WriteText(kInvalidParameters);
+      break;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetMainArguments(argc, argv);
+  try {
+    StandardOutput();  // takes the standard-output handle before anything is printed
+    Run();
+    FlushOutput();
+  } catch (const Exception& failure) {
+    ReportFailure(failure);
+  } catch (const std::bad_alloc&) {
+    ReportFailure(OutOfMemory());
+  } catch (const std::exception& failure) {
+    ReportFailure(Exception(0, 0, failure.what(),
+                            reinterpret_cast<const void*>(&ReportOtherFailure)));
+  }
+  return 0;
+}

@@ -76,30 +76,43 @@ mode_t CreationMode() {
   return mode;
 }
 
-// Where the bytes for `path` go: a symlink is followed to its target, so
-// that the target is replaced and the link stays.
-std::string ReplacementTarget(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string target(real);
-  free(real);
-  return target;
-}
-
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool ReplaceRegularFile(const std::string& path, std::string_view bytes,
-                        const struct stat* old, SysError* error) {
-  const std::string target = ReplacementTarget(path);
+// Where the bytes for `path` go: symlinks are followed to the name at their
+// end, so that the target is replaced and the links stay. That name need
+// not exist yet, as behind a dangling link.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char buffer[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof buffer) break;
+    std::string target(buffer, static_cast<size_t>(n));
+    path = target[0] == '/' ? target : DirectoryOf(path) + target;
+  }
+  return path;
+}
+
+// Writes the bytes to a temporary file beside `target` and renames it over
+// `target`. `old` is the file being replaced, if there is one; `flags` the
+// access it opened with.
+bool ReplaceRegularFile(const std::string& target, std::string_view bytes,
+                        const struct stat* old, int flags, SysError* error) {
   std::string temp = DirectoryOf(target) + ".strforge-XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    *error = errno;
+    const int reason = errno;
+    if (old && (reason == EACCES || reason == EPERM)) {
+      // The directory takes no new file, but the file itself may be
+      // written: overwriting it in place is the only way to save there.
+      int in_place = open(target.c_str(), flags | O_TRUNC);
+      if (in_place >= 0) return WriteInPlace(in_place, bytes, error);
+    }
+    *error = reason;
     return false;
   }
   bool ok = WriteAll(fd, bytes, error);
@@ -188,6 +201,13 @@ class PosixDisk : public Disk {
       *error = errno;
       return nullptr;
     }
+    // A directory opens here, but is no file to read.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      close(fd);
+      *error = EISDIR;
+      return nullptr;
+    }
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::make_unique<PosixInputFile>(fd);
@@ -195,35 +215,35 @@ class PosixDisk : public Disk {
 
   bool ReplaceFile(const std::string& path, std::string_view bytes,
                    SaveAccess access, SysError* error) override {
-    const int mode = access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY;
+    const int flags = (access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY) | O_CLOEXEC;
+    if (path.empty()) {
+      *error = ENOENT;
+      return false;
+    }
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-      struct stat link;
-      if (lstat(path.c_str(), &link) == 0) {
-        // A dangling link: create its target through it.
-        int fd = open(path.c_str(), mode | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) {
-          *error = errno;
-          return false;
-        }
-        return WriteInPlace(fd, bytes, error);
+      if (errno != ENOENT) {
+        *error = errno;  // a link that loops, a path through a file, ...
+        return false;
       }
-      return ReplaceRegularFile(path, bytes, nullptr, error);
+      // Nothing there yet, or a link to nothing: the file is made where
+      // the links lead.
+      return ReplaceRegularFile(FollowLinks(path), bytes, nullptr, flags, error);
     }
     // An existing destination must open with the access asked for, or it
     // stays untouched.
-    int fd = open(path.c_str(), mode | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(path.c_str(), flags | O_NONBLOCK);
     if (fd < 0) {
       *error = errno;
       return false;
     }
     if (S_ISREG(st.st_mode)) {
       close(fd);
-      return ReplaceRegularFile(path, bytes, &st, error);
+      return ReplaceRegularFile(FollowLinks(path), bytes, &st, flags, error);
     }
     // A device or a FIFO is written in place, never replaced.
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    int file_flags = fcntl(fd, F_GETFL);
+    if (file_flags >= 0) fcntl(fd, F_SETFL, file_flags & ~O_NONBLOCK);
     return WriteInPlace(fd, bytes, error);
   }
 

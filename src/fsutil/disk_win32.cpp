@@ -57,6 +57,18 @@ bool WriteAll(HANDLE handle, std::string_view bytes, SysError* error) {
   return true;
 }
 
+// Writes the bytes over what the open file held, and closes it.
+bool WriteInPlace(HANDLE handle, std::string_view bytes, SysError* error) {
+  SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
+  SetEndOfFile(handle);
+  bool ok = WriteAll(handle, bytes, error);
+  if (!CloseHandle(handle) && ok) {
+    *error = static_cast<SysError>(GetLastError());
+    ok = false;
+  }
+  return ok;
+}
+
 std::string DirectoryOf(const std::string& path) {
   size_t cut = path.find_last_of("\\/:");
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
@@ -150,39 +162,42 @@ class Win32Disk : public Disk {
                               : GENERIC_WRITE;
     // An existing destination must open with the access asked for, or it
     // stays untouched; while we work, others may read it but not write it.
-    HANDLE existing = INVALID_HANDLE_VALUE;
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      existing = CreateFileA(path.c_str(), desired, kShare, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (existing == INVALID_HANDLE_VALUE) {
-        *error = static_cast<SysError>(GetLastError());
+    // Asking the open itself, not the attributes, also finds devices such
+    // as NUL, which have none.
+    HANDLE existing = CreateFileA(path.c_str(), desired, kShare, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) {
+      const DWORD reason = GetLastError();
+      if (reason != ERROR_FILE_NOT_FOUND) {
+        *error = static_cast<SysError>(reason);
         return false;
       }
-      if (GetFileType(existing) != FILE_TYPE_DISK) {
-        // A device is written in place, never replaced.
-        SetFilePointer(existing, 0, nullptr, FILE_BEGIN);
-        SetEndOfFile(existing);
-        bool ok = WriteAll(existing, bytes, error);
-        CloseHandle(existing);
-        return ok;
-      }
+    } else if (GetFileType(existing) != FILE_TYPE_DISK) {
+      // A device is written in place, never replaced.
+      return WriteInPlace(existing, bytes, error);
     }
     std::string temp;
     HANDLE handle = CreateTemporary(path, &temp, error);
-    bool ok = handle != INVALID_HANDLE_VALUE;
-    if (ok) {
-      ok = WriteAll(handle, bytes, error);
-      if (!CloseHandle(handle) && ok) {
-        *error = static_cast<SysError>(GetLastError());
-        ok = false;
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (existing != INVALID_HANDLE_VALUE && *error == ERROR_ACCESS_DENIED) {
+        // The directory takes no new file, but the file itself may be
+        // written: overwriting it in place is the only way to save there.
+        return WriteInPlace(existing, bytes, error);
       }
+      if (existing != INVALID_HANDLE_VALUE) CloseHandle(existing);
+      return false;
+    }
+    bool ok = WriteAll(handle, bytes, error);
+    if (!CloseHandle(handle) && ok) {
+      *error = static_cast<SysError>(GetLastError());
+      ok = false;
     }
     if (existing != INVALID_HANDLE_VALUE) CloseHandle(existing);
     if (ok && !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       *error = static_cast<SysError>(GetLastError());
       ok = false;
     }
-    if (!ok && handle != INVALID_HANDLE_VALUE) DeleteFileA(temp.c_str());
+    if (!ok) DeleteFileA(temp.c_str());
     return ok;
   }
 

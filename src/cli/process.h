@@ -1,0 +1,27 @@
+// What the entry needs from the platform: the arguments, the executable's
+// path, where code sits in its image, and how a failure is shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace strforge {
+
+// Keeps main()'s arguments; a platform that has its own command line
+// (Windows) ignores them.
+void SetMainArguments(int argc, char** argv);
+
+// The full path of the module file that holds a code address: the
+// executable, with its drive and directories.
+std::string ModulePathOf(const void* address);
+
+// The offset of a code address from the start of its module's image.
+uintptr_t ImageOffset(const void* address);
+
+// Shows the failure report text to the user (the text has no final line
+// feed).
+void ShowFailureText(std::string_view text);
+
+}  // namespace strforge

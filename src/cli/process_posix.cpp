@@ -1,0 +1,49 @@
+// The process on POSIX: argv is already split by the shell.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "cli/command_line.h"
+#include "cli/process.h"
+#include "console/terminal.h"
+
+namespace strforge {
+namespace {
+
+std::vector<std::string>& Arguments() {
+  static std::vector<std::string> arguments;
+  return arguments;
+}
+
+}  // namespace
+
+void SetMainArguments(int argc, char** argv) {
+  Arguments().clear();
+  for (int i = 1; i < argc; ++i) Arguments().emplace_back(argv[i]);
+}
+
+const std::vector<std::string>& ProcessArguments() { return Arguments(); }
+
+std::string ModulePathOf(const void*) {
+  // All of the tool's code is linked into the executable.
+  std::string path(PATH_MAX, '\0');
+  ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0) return std::string();
+  path.resize(static_cast<size_t>(length));
+  return path;
+}
+
+uintptr_t ImageOffset(const void* address) {
+  Dl_info info;
+  if (dladdr(address, &info) == 0 || !info.dli_fbase) return 0;
+  return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_fbase);
+}
+
+void ShowFailureText(std::string_view text) {
+  std::string lines(text);
+  lines += '\n';
+  WriteStandardError(lines);
+}
+
+}  // namespace strforge

@@ -1,0 +1,60 @@
+#include "fsutil/search.h"
+
+#include <algorithm>
+
+#include "fsutil/paths.h"
+#include "fsutil/wildcard.h"
+
+namespace strforge {
+namespace {
+
+struct Search {
+  Disk& disk;
+  const std::string& mask;
+  std::vector<std::string>* list;
+  const PathStyle& style;
+  // The directories from the searched one down to the current one; a link
+  // that leads to one of them would repeat the walk forever.
+  std::vector<DirId> chain;
+
+  // `dir` ends with the separator.
+  void Walk(const std::string& dir) {
+    std::vector<DirEntry> entries;
+    if (!disk.ListDirectory(dir, &entries)) return;
+    for (const DirEntry& entry : entries) {
+      std::string candidate = dir + entry.name;
+      if (entry.is_dir) {
+        if (entry.name == "." || entry.name == "..") continue;
+        candidate += style.separator;
+        Enter(candidate);
+      }
+      if (WildcardMatch(candidate, mask, style)) list->push_back(std::move(candidate));
+    }
+  }
+
+  void Enter(const std::string& dir) {
+    DirId id;
+    if (!disk.DirectoryIdentity(dir, &id)) {
+      // Without an identity, the system's limit on the length of a path
+      // still ends any loop.
+      Walk(dir);
+      return;
+    }
+    if (std::find(chain.begin(), chain.end(), id) != chain.end()) return;
+    chain.push_back(id);
+    Walk(dir);
+    chain.pop_back();
+  }
+};
+
+}  // namespace
+
+void FindFilesRecursive(Disk& disk, const std::string& dir,
+                        const std::string& mask,
+                        std::vector<std::string>* list,
+                        const PathStyle& style) {
+  Search search{disk, mask, list, style, {}};
+  search.Enter(IncludeTrailingBackslash(dir, style));
+}
+
+}  // namespace strforge

@@ -1,0 +1,311 @@
+"""End-to-end tests: the built executable in temporary trees, standard
+output compared byte for byte, exit codes and every file left behind.
+
+Usage: e2e_test.py EXE [--wine WINE_RUN]
+"""
+
+import os
+import re
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tool import BANNER, INVALID, Tool, Tree, tbl  # noqa: E402
+
+TOOL = None
+
+HELP_LINES = [
+    b"using : strforge.exe [keys] [source] [destination]",
+    b'keys  : "/e"  : load source *.tbl file and _e_xport to destination *.txt file',
+    b'        "/i"  : _i_mport source *.txt file and save to destination *.tbl file',
+    b'        "/?"  : view this help screen',
+    b'note  : a) source filename support wildcards ["?","*"] {only in last filename},',
+    b"           in that case destination filename construed as destination directory",
+    b"           name; all destination filenames were been generated automatically",
+    b"           from source filenames",
+    b'           ! THIS FORM IS NOT SUPPORTED: "c:\\vm\\language*\\*.tbl"',
+    b'           ! INSTEAD USE THIS ONE: "c:\\vm\\*.tbl"',
+    b"        b) if full path had not been recognised in source/destination fields",
+    b"           then work directory were been used",
+    b'        c) with export all not printable chars converted to "<char idx>" form;',
+    b"           inverse operation available for all chars",
+    b'        c) "<0>" char interpretated as "Substring End"',
+    b'strforge.exe /e "c:\\vm\\rez\\uitext.tbl" "uitext.txt"',
+    b'# export "c:\\vm\\rez\\uitext.tbl" to work dir with name "uitext.txt"',
+    b'strforge.exe /i "uitext.txt" "c:\\uitextUUUU.tbl"',
+    b'# import "uitext.txt" from work dir and save it with name "c:\\uitextUUUU.tbl"',
+    b'strforge.exe /i "tbl\\*.tbl.txt" "rez-test"',
+    b'# import all "tbl\\*.tbl.txt" from work dir and save it with dir name "rez-test"',
+    b"# to work dir",
+]
+HELP = (b" H E L P " + b"".join(line + b"\r\n" for line in HELP_LINES[:15]) +
+        b" E X A M P L E S " + b"".join(line + b"\r\n" for line in HELP_LINES[15:]))
+
+REPORT = re.compile(
+    r"^Exception Exception in module (.+) at ([0-9A-F]{8})\.\n(.*)\n\Z", re.S)
+
+
+def lines(*texts):
+    return b"".join(t.encode("latin-1") + b"\r\n" for t in texts)
+
+
+def loaded(p):
+    return f'File "{p}" was successful loaded.'
+
+
+def exported(a, b):
+    return f'File "{a}" was successful exported to "{b}".'
+
+
+def imported(p):
+    return f'File "{p}" was successful imported.'
+
+
+def saved(p):
+    return f'File "{p}" was successful saved.'
+
+
+def missing(p):
+    return f'File "{p}" not exist.'
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self.tree = Tree()
+        self.addCleanup(self.tree.close)
+
+    def p(self, rel=""):
+        """The tool's spelling of a path in the tree."""
+        return TOOL.path(self.tree.at(rel) if rel else self.tree.root)
+
+    def run_tool(self, *args, cwd=None):
+        return TOOL.run(args, cwd=cwd or self.tree.root)
+
+    def assertRun(self, args, stdout, code=0, cwd=None):
+        rc, out, err = self.run_tool(*args, cwd=cwd)
+        self.assertEqual(out, stdout)
+        self.assertEqual(rc, code, err)
+        if code == 0:
+            self.assertEqual(err, b"")
+        return err
+
+    def assertFailureReport(self, stderr, message=b"Vexmoor TBL file exception"):
+        match = REPORT.match(stderr.decode("latin-1"))
+        self.assertTrue(match, stderr)
+        self.assertTrue(match.group(1).lower().endswith(
+            "strforge.exe" if TOOL.wine else "strforge"), match.group(1))
+        self.assertEqual(match.group(3).encode("latin-1"), message)
+        return match.group(2)
+
+
+class CommandLineTest(Case):
+    def test_empty_command_line(self):
+        self.assertRun([], BANNER + INVALID)
+
+    def test_help(self):
+        self.assertRun(["/?"], BANNER + HELP)
+
+    def test_help_with_a_path_is_invalid(self):
+        self.assertRun(["/?", "x"], BANNER + INVALID)
+
+    def test_invalid_lines(self):
+        for args in (["/e", "a.tbl"], ["/i", "a.txt"], ["a.tbl", "/e", "b.txt", "c.txt"],
+                     ["/x"], ["/e"]):
+            with self.subTest(args=args):
+                self.assertRun(args, BANNER + INVALID)
+        self.assertEqual(self.tree.files(), {})
+
+    def test_last_key_wins(self):
+        self.assertRun(["/e", "a.tbl", "b.txt", "/?"], BANNER + HELP)
+
+    def test_keys_ignore_case_and_quotes_of_keys(self):
+        self.tree.write("a.tbl", tbl(b"x"))
+        for key in ("/E", "/e"):
+            with self.subTest(key=key):
+                self.assertRun([key, "a.tbl", "a.txt", "c.txt"], BANNER + lines(
+                    loaded(self.p("a.tbl")), exported(self.p("a.tbl"), self.p("a.txt"))))
+                self.assertEqual(self.tree.read("a.txt"), b"x")
+        self.assertFalse(os.path.exists(self.tree.at("c.txt")))
+
+    def test_export_then_import_mode_overwrites_the_tbl_path(self):
+        # "/e a /i b": b is the second path, read under /i, so it is the
+        # .tbl destination; the .txt source is empty: the work directory.
+        self.assertRun(["/e", "a", "/i", "b"], BANNER + lines(missing(self.p("") + TOOL.sep)))
+
+    def test_wildcard_in_a_directory_finds_nothing(self):
+        self.tree.write("ab/b.tbl", tbl(b"x"))
+        self.assertRun(["/e", "a?" + TOOL.sep + "b.tbl"], BANNER)
+
+
+class SingleFileTest(Case):
+    def test_export_and_import_back(self):
+        data = tbl(b"Hello\r\nWorld\x00", b"\x09tab", b"<>")
+        self.tree.write("a.tbl", data)
+        self.assertRun(["/e", self.p("a.tbl"), self.p("a.txt")], BANNER + lines(
+            loaded(self.p("a.tbl")), exported(self.p("a.tbl"), self.p("a.txt"))))
+        self.assertEqual(self.tree.read("a.txt"), b"Hello<13><10>World<0>\r\n<9>tab\r\n<>")
+        self.assertRun(["/i", "a.txt", "b.tbl"], BANNER + lines(
+            imported(self.p("a.txt")), saved(self.p("b.tbl"))))
+        self.assertEqual(self.tree.read("b.tbl"), data)
+
+    def test_missing_source_and_directory_source(self):
+        os.mkdir(self.tree.at("d.tbl"))
+        for mode, name in (("/e", "none.tbl"), ("/i", "none.txt"), ("/e", "d.tbl")):
+            with self.subTest(name=name):
+                self.assertRun([mode, name, "out"], BANNER + lines(missing(self.p(name))))
+        self.assertEqual(self.tree.files(), {})
+
+    def test_empty_table_saves_with_error(self):
+        self.tree.write("e.tbl", b"\x00\x00")
+        self.assertRun(["/e", "e.tbl", "e.txt"], BANNER + lines(
+            loaded(self.p("e.tbl")),
+            f'File "{self.p("e.tbl")}" was saved with error to "{self.p("e.txt")}".'))
+        self.assertFalse(os.path.exists(self.tree.at("e.txt")))
+
+    def test_percent_in_a_path_is_printed_unchanged(self):
+        self.tree.write("a%sb%d.tbl", tbl(b"x"))
+        self.assertRun(["/e", "a%sb%d.tbl", "%s.txt"], BANNER + lines(
+            loaded(self.p("a%sb%d.tbl")), exported(self.p("a%sb%d.tbl"), self.p("%s.txt"))))
+
+    def test_long_paths_are_reported_whole(self):
+        if TOOL.wine:
+            self.skipTest("the ANSI file calls of Windows stop at 260 bytes")
+        name = "n" * 200
+        deep = "/".join([name] * 6)
+        self.tree.write(deep + "/a.tbl", tbl(b"x"))
+        arg = deep.replace("/", TOOL.sep)
+        self.assertRun(["/e", arg + TOOL.sep + "a.tbl", arg + TOOL.sep + "a.txt"], BANNER + lines(
+            loaded(self.p(deep + "/a.tbl")),
+            exported(self.p(deep + "/a.tbl"), self.p(deep + "/a.txt"))))
+
+    def test_damaged_tbl_ends_the_run(self):
+        self.tree.write("bad.tbl", b"\x05\x00\x01")
+        err = self.assertRun(["/e", "bad.tbl", "bad.txt"], BANNER, code=1)
+        first = self.assertFailureReport(err)
+        self.assertEqual(sorted(self.tree.files()), ["bad.tbl"])
+        # Every string-table failure is reported at one address.
+        self.tree.write("empty.txt", b"")
+        err = self.assertRun(["/i", "empty.txt", "x.tbl"], BANNER, code=1)
+        self.assertEqual(self.assertFailureReport(err), first)
+
+    def test_missing_destination_directory_fails_after_the_load(self):
+        self.tree.write("a.tbl", tbl(b"x"))
+        err = self.assertRun(["/e", "a.tbl", "no/a.txt"], BANNER + lines(loaded(self.p("a.tbl"))),
+                             code=1)
+        self.assertFailureReport(err)
+        self.assertFalse(os.path.exists(self.tree.at("no")))
+
+    def test_existing_destination_is_replaced(self):
+        self.tree.write("a.txt", b"one\r\ntwo")
+        self.tree.write("a.tbl", b"old bytes that are longer than the new table")
+        self.assertRun(["/i", "a.txt", "a.tbl"], BANNER + lines(
+            imported(self.p("a.txt")), saved(self.p("a.tbl"))))
+        self.assertEqual(self.tree.read("a.tbl"), tbl(b"one", b"two"))
+
+
+class BatchTest(Case):
+    def make_tree(self):
+        self.tree.write("in/a.tbl", tbl(b"a"))
+        self.tree.write("in/sub/b.tbl", tbl(b"b", b"\x00"))
+        self.tree.write("in/sub/deeper/c.TBL", tbl(b"c"))
+        self.tree.write("in/readme.doc", b"not a table")
+
+    def test_export_tree_and_import_it_back(self):
+        self.make_tree()
+        rc, out, err = self.run_tool("/e", "in" + TOOL.sep + "*.tbl", "out")
+        self.assertEqual((rc, err), (0, b""))
+        pairs = [("in/a.tbl", "out/a.tbl.txt"), ("in/sub/b.tbl", "out/sub/b.tbl.txt"),
+                 ("in/sub/deeper/c.TBL", "out/sub/deeper/c.TBL.txt")]
+        expected = b"".join(lines(loaded(self.p(s)), exported(self.p(s), self.p(d)))
+                            for s, d in pairs)
+        if TOOL.wine:
+            self.assertEqual(sorted(out[len(BANNER):].split(b"\r\n")),
+                             sorted((expected).split(b"\r\n")))
+        else:
+            self.assertEqual(out, BANNER + expected)
+        self.assertEqual(self.tree.read("out/sub/b.tbl.txt"), b"b\r\n<0>")
+        rc, out, err = self.run_tool("/i", "out" + TOOL.sep + "*.txt", "back" + TOOL.sep)
+        self.assertEqual((rc, err), (0, b""))
+        for s, _ in pairs:
+            self.assertEqual(self.tree.read("back/" + s[3:]), self.tree.read(s))
+
+    def test_destination_names(self):
+        self.tree.write("in/a.tbl.txt", b"a")
+        self.tree.write("in/sub/c.txt", b"c")
+        self.tree.write("in/D.TXT", b"d")
+        rc, out, err = self.run_tool("/i", self.p("in") + TOOL.sep + "*.txt", self.p("out"))
+        self.assertEqual((rc, err), (0, b""))
+        self.assertEqual(sorted(f for f in self.tree.files() if f.startswith("out")),
+                         sorted(os.path.join("out", f) for f in ("a.tbl", "D.TXT",
+                                                                 os.path.join("sub", "c"))))
+
+    def test_destination_with_or_without_separator_and_empty(self):
+        self.tree.write("in/a.tbl", tbl(b"a"))
+        for destination, where in (("o1", "o1/a.tbl.txt"), ("o2" + TOOL.sep, "o2/a.tbl.txt")):
+            with self.subTest(destination=destination):
+                self.assertRun(["/e", "in" + TOOL.sep + "*.tbl", destination], BANNER + lines(
+                    loaded(self.p("in/a.tbl")), exported(self.p("in/a.tbl"), self.p(where))))
+        # A wildcard source alone rebuilds the tree in the work directory.
+        os.mkdir(self.tree.at("work"))
+        self.assertRun(["/e", self.p("in") + TOOL.sep + "*.tbl"], BANNER + lines(
+            loaded(self.p("in/a.tbl")), exported(self.p("in/a.tbl"), self.p("work/a.tbl.txt"))),
+            cwd=self.tree.at("work"))
+
+    def test_masks_match_whole_paths(self):
+        self.make_tree()
+        for mask in ("ab*.tbl", "x*" + TOOL.sep + "*.tbl", "*.none"):
+            with self.subTest(mask=mask):
+                self.assertRun(["/e", "in" + TOOL.sep + mask, "out"], BANNER)
+        self.assertFalse(os.path.exists(self.tree.at("out")))
+        # A mask may match the directory part: every path below in/ holding "sub".
+        rc, out, _ = self.run_tool("/e", "in" + TOOL.sep + "*sub*.tbl", "out")
+        self.assertEqual(rc, 0)
+        self.assertIn(loaded(self.p("in/sub/b.tbl")).encode(), out)
+        self.assertNotIn(loaded(self.p("in/a.tbl")).encode(), out)
+
+    def test_a_mask_that_matches_directories(self):
+        self.tree.write("in/sub/b.tbl", tbl(b"b"))
+        self.assertRun(["/e", "in" + TOOL.sep + "*", "out"], BANNER + lines(
+            loaded(self.p("in/sub/b.tbl")),
+            exported(self.p("in/sub/b.tbl"), self.p("out/sub/b.tbl.txt")),
+            missing(self.p("in/sub/"))))
+        self.assertTrue(os.path.isdir(self.tree.at("out/sub")))
+
+    def test_destination_inside_the_source_tree(self):
+        self.tree.write("in/a.tbl", tbl(b"a"))
+        rc, out, err = self.run_tool("/e", "in" + TOOL.sep + "*", "in" + TOOL.sep + "out")
+        self.assertEqual((rc, err), (0, b""))
+        self.assertEqual(out, BANNER + lines(
+            loaded(self.p("in/a.tbl")), exported(self.p("in/a.tbl"), self.p("in/out/a.tbl.txt"))))
+
+    def test_damaged_third_of_five_stops_the_batch(self):
+        for i in range(1, 6):
+            self.tree.write(f"in/{i}.tbl", tbl(b"ok") if i != 3 else b"\x01\x00\x09\x00")
+        rc, out, err = self.run_tool("/e", "in" + TOOL.sep + "*.tbl", "out")
+        self.assertEqual(rc, 1)
+        self.assertFailureReport(err)
+        done = sorted(os.listdir(self.tree.at("out")))
+        if not TOOL.wine:
+            self.assertEqual(done, ["1.tbl.txt", "2.tbl.txt"])
+        self.assertEqual(len(done), 2)
+        self.assertNotIn("3.tbl.txt", done)
+        self.assertEqual(out, BANNER + b"".join(
+            lines(loaded(self.p("in/" + f[:-4])), exported(self.p("in/" + f[:-4]),
+                                                           self.p("out/" + f)))
+            for f in done))
+
+
+def main():
+    global TOOL
+    args = sys.argv[1:]
+    wine = None
+    if "--wine" in args:
+        at = args.index("--wine")
+        wine = args[at + 1]
+        del args[at:at + 2]
+    TOOL = Tool(args[0], wine)
+    unittest.main(argv=[sys.argv[0]] + args[1:], verbosity=1)
+
+
+if __name__ == "__main__":
+    main()

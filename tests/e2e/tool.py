@@ -1,0 +1,82 @@
+"""Runs the built strforge, natively or under Wine, in temporary trees."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+
+BANNER = b"STRFORGE v1.00Converts string tables .tbl <-> .txt"
+INVALID = b'Invalid console parameters. Type "strforge.exe /?" for help screen.'
+
+
+class Tool:
+    """One build of the tool: how to run it and how it spells paths."""
+
+    def __init__(self, exe, wine=None):
+        self.exe = os.path.abspath(exe)
+        self.wine = wine  # the wine-run script, for the Windows build
+        self.sep = "\\" if wine else "/"
+
+    def path(self, posix_path):
+        """The path as the tool sees it: Z:\\... under Wine."""
+        if not self.wine:
+            return posix_path
+        return "Z:" + posix_path.replace("/", "\\")
+
+    def run(self, args, cwd=None, timeout=120, stdin=subprocess.DEVNULL, **kw):
+        command = ([self.wine] if self.wine else []) + [self.exe] + list(args)
+        done = subprocess.run(command, cwd=cwd, stdin=stdin, capture_output=True,
+                              timeout=timeout, **kw)
+        return done.returncode, done.stdout, done.stderr
+
+    def report(self, stderr):
+        """The failure report's two lines, with the variable parts checked."""
+        lines = stderr.decode("latin-1").split("\n")
+        return [line for line in lines if line]
+
+
+class Tree:
+    """A temporary directory tree, removed afterwards."""
+
+    def __init__(self):
+        self.root = os.path.realpath(tempfile.mkdtemp(prefix="strforge-e2e-"))
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def at(self, rel):
+        return os.path.join(self.root, rel)
+
+    def write(self, rel, data):
+        path = self.at(rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def read(self, rel):
+        with open(self.at(rel), "rb") as f:
+            return f.read()
+
+    def files(self):
+        """Every file below the root, relative, with its bytes."""
+        found = {}
+        for base, dirs, names in os.walk(self.root):
+            for name in names:
+                full = os.path.join(base, name)
+                with open(full, "rb") as f:
+                    found[os.path.relpath(full, self.root)] = f.read()
+        return found
+
+
+def tbl(*entries):
+    """The .tbl bytes for the given entries."""
+    count = len(entries)
+    position = 2 + 2 * count
+    head = count.to_bytes(2, "little")
+    body = b""
+    for entry in entries:
+        head += position.to_bytes(2, "little")
+        body += entry
+        position += len(entry)
+    return head + body
