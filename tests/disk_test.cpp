@@ -1,0 +1,274 @@
+// The real file services, and the two saves on top of them: a save
+// replaces its destination whole or not at all, and leaves nothing behind.
+#include "fsutil/disk.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tbl/tbl_file.h"
+#include "test_files.h"
+
+// The few tests that make POSIX objects themselves (a FIFO, a file size
+// limit) are built where the calls for them exist.
+#if __has_include(<sys/resource.h>)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define STRFORGE_POSIX_CALLS 1
+#endif
+
+namespace strforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RealDiskTest, FileExistsOnlyForThingsThatAreNotDirectories) {
+  TempDir dir;
+  WriteFile(dir / "file", "x");
+  fs::create_directory(dir / "folder");
+  Disk& disk = RealDisk();
+  EXPECT_TRUE(disk.FileExists(dir / "file"));
+  EXPECT_FALSE(disk.FileExists(dir / "folder"));
+  EXPECT_FALSE(disk.FileExists(dir / "missing"));
+  EXPECT_FALSE(disk.FileExists(dir / "file/below"));
+  EXPECT_FALSE(disk.FileExists(""));
+}
+
+TEST(RealDiskTest, OpenForReadGivesTheFileOrTheReason) {
+  TempDir dir;
+  const std::string bytes = std::string("a\0b\r\n", 5) + std::string(70000, 'q');
+  WriteFile(dir / "file", bytes);
+  fs::create_directory(dir / "folder");
+  Disk& disk = RealDisk();
+
+  SysError error = 0;
+  std::unique_ptr<InputFile> file = disk.OpenForRead(dir / "file", &error);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->Size(), bytes.size());
+  std::string back(bytes.size() + 10, '\0');
+  EXPECT_EQ(file->Read(back.data(), back.size()), bytes.size());
+  back.resize(bytes.size());
+  EXPECT_EQ(back, bytes);
+  EXPECT_EQ(file->Read(back.data(), 1), 0u);
+
+  for (const std::string& path : {dir / "missing", dir / "folder", std::string()}) {
+    SCOPED_TRACE(path);
+    error = 0;
+    EXPECT_FALSE(disk.OpenForRead(path, &error));
+    EXPECT_NE(error, 0);
+  }
+}
+
+// The two saves, which differ in their failure code and their bytes.
+struct SaveKind {
+  const char* name;
+  bool (TTblFile::*save)(const std::string&);
+  uint32_t failure;
+  std::string bytes;  // of the entries "ab" and "c"
+};
+
+void PrintTo(const SaveKind& kind, std::ostream* out) { *out << kind.name; }
+
+const SaveKind kSaves[] = {
+    {"SaveTxt", &TTblFile::SaveTxt, 8, "ab\r\nc"},
+    {"SaveTbl", &TTblFile::SaveTbl, 6, std::string("\x02\x00\x06\x00\x08\x00" "abc", 9)},
+};
+
+class SaveTest : public ::testing::TestWithParam<SaveKind> {
+ protected:
+  // Saves the entries "ab" and "c"; the failure code, or 0.
+  uint32_t Save(const std::string& path) {
+    TTblFile table;
+    table.Items = {"ab", "c"};
+    try {
+      EXPECT_TRUE((table.*GetParam().save)(path));
+    } catch (const Exception& e) {
+      return e.ErrorCode;
+    }
+    return 0;
+  }
+
+  const std::string& Bytes() const { return GetParam().bytes; }
+  uint32_t Failure() const { return GetParam().failure; }
+  void ExpectFifoWrittenInPlace();
+
+  TempDir dir_;
+  const std::string dest_ = dir_ / "dest";
+};
+
+TEST_P(SaveTest, CreatesOrReplacesTheWholeFile) {
+  EXPECT_EQ(Save(dest_), 0u);
+  EXPECT_EQ(ReadFile(dest_), Bytes());
+  WriteFile(dest_, std::string(1000, 'z'));
+  EXPECT_EQ(Save(dest_), 0u);
+  EXPECT_EQ(ReadFile(dest_), Bytes());
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"dest"});
+}
+
+TEST_P(SaveTest, FailsIntoAMissingDirectory) {
+  EXPECT_EQ(Save(dir_ / "no-dir/dest"), Failure());
+  EXPECT_TRUE(dir_.Names().empty());
+}
+
+TEST_P(SaveTest, LeavesADirectoryInTheWayAlone) {
+  fs::create_directory(dest_);
+  WriteFile(dir_ / "dest/inside", "kept");
+  EXPECT_EQ(Save(dest_), Failure());
+  EXPECT_TRUE(fs::is_directory(dest_));
+  EXPECT_EQ(ReadFile(dir_ / "dest/inside"), "kept");
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"dest"});
+}
+
+TEST_P(SaveTest, LeavesAReadOnlyFileAlone) {
+  WriteFile(dest_, "old bytes");
+  if (!MakeReadOnly(dest_)) GTEST_SKIP() << "read-only files stay writable for this user";
+  EXPECT_EQ(Save(dest_), Failure());
+  EXPECT_EQ(ReadFile(dest_), "old bytes");
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"dest"});
+}
+
+TEST_P(SaveTest, KeepsThePermissionsOfTheFileItReplaces) {
+  if (!PosixFileSystem()) GTEST_SKIP() << "no permission bits here";
+  WriteFile(dest_, "old");
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(dest_, mode);
+  EXPECT_EQ(Save(dest_), 0u);
+  EXPECT_EQ(fs::status(dest_).permissions(), mode);
+
+  // A new file gets what any new file gets here.
+  WriteFile(dir_ / "plain", "");
+  EXPECT_EQ(Save(dir_ / "new"), 0u);
+  EXPECT_EQ(fs::status(dir_ / "new").permissions(), fs::status(dir_ / "plain").permissions());
+}
+
+TEST_P(SaveTest, ReplacesTheTargetOfASymlink) {
+  if (!PosixFileSystem()) GTEST_SKIP() << "no symlinks here";
+  fs::create_directory(dir_ / "real");
+  WriteFile(dir_ / "real/target", "old");
+  fs::create_symlink("real/target", dest_);
+  fs::create_symlink("dest", dir_ / "chain");
+  fs::create_symlink("real/later", dir_ / "dangling");
+
+  for (const char* link : {"dest", "chain", "dangling"}) {
+    SCOPED_TRACE(link);
+    EXPECT_EQ(Save(dir_ / link), 0u);
+    EXPECT_TRUE(fs::is_symlink(dir_ / link));
+    EXPECT_EQ(ReadFile(dir_ / link), Bytes());
+  }
+  EXPECT_EQ(ReadFile(dir_ / "real/target"), Bytes());
+  EXPECT_EQ(ReadFile(dir_ / "real/later"), Bytes());
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"chain", "dangling", "dest", "real"}));
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "real/later"));
+}
+
+TEST_P(SaveTest, RefusesALinkThatLoops) {
+  if (!PosixFileSystem()) GTEST_SKIP() << "no symlinks here";
+  fs::create_symlink("loop", dir_ / "loop");
+  EXPECT_EQ(Save(dir_ / "loop"), Failure());
+  EXPECT_TRUE(fs::is_symlink(dir_ / "loop"));
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"loop"});
+}
+
+TEST_P(SaveTest, WritesNulInPlace) {
+  if (PosixFileSystem()) GTEST_SKIP() << "no NUL device here";
+  EXPECT_EQ(Save("NUL"), 0u);
+}
+
+TEST_P(SaveTest, WritesInPlaceWhereItMayNotCreateFiles) {
+  if (!PosixFileSystem()) GTEST_SKIP() << "no directory permissions here";
+  fs::create_directory(dir_ / "locked");
+  const std::string dest = dir_ / "locked/dest";
+  WriteFile(dest, std::string(1000, 'z'));
+  fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  if (std::ofstream(dir_ / "locked/probe").is_open()) {
+    GTEST_SKIP() << "directory permissions do not hold for this user";
+  }
+  EXPECT_EQ(Save(dest), 0u);
+  EXPECT_EQ(ReadFile(dest), Bytes());
+  EXPECT_EQ(fs::file_size(dest), Bytes().size());
+}
+
+#ifdef STRFORGE_POSIX_CALLS
+// A save to a FIFO must write into it and leave it a FIFO. The device
+// tests check this first: a save that replaced such a destination would
+// replace the system's own /dev/null as well.
+void SaveTest::ExpectFifoWrittenInPlace() {
+  const std::string fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(Save(fifo), 0u);
+  std::string got(100, '\0');
+  const ssize_t n = read(reader, got.data(), got.size());
+  close(reader);
+  ASSERT_TRUE(fs::is_fifo(fifo));
+  ASSERT_GE(n, 0);
+  EXPECT_EQ(got.substr(0, static_cast<size_t>(n)), Bytes());
+  fs::remove(fifo);
+}
+
+TEST_P(SaveTest, WritesADeviceInPlace) {
+  ASSERT_NO_FATAL_FAILURE(ExpectFifoWrittenInPlace());
+  ASSERT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(Save("/dev/null"), 0u);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_P(SaveTest, FailsWhenTheDeviceIsFull) {
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_NO_FATAL_FAILURE(ExpectFifoWrittenInPlace());
+  EXPECT_EQ(Save("/dev/full"), Failure());
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// Makes every write past `bytes` in any file fail, while it lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_signal_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_signal_);
+  }
+
+ private:
+  rlimit old_;
+  void (*old_signal_)(int);
+};
+
+TEST_P(SaveTest, KeepsTheOldFileWhenAWriteFails) {
+  WriteFile(dest_, "old bytes");
+  TTblFile table;
+  table.Items = {std::string(5000, 'x'), "y"};
+  uint32_t code = 0;
+  {
+    FileSizeLimit limit(1000);
+    try {
+      (table.*GetParam().save)(dest_);
+    } catch (const Exception& e) {
+      code = e.ErrorCode;
+    }
+  }
+  EXPECT_EQ(code, Failure());
+  EXPECT_EQ(ReadFile(dest_), "old bytes");
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"dest"});
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(BothSaves, SaveTest, ::testing::ValuesIn(kSaves),
+                         [](const ::testing::TestParamInfo<SaveKind>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace strforge

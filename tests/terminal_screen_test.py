@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""Runs the program in real terminals (tmux panes) and checks what the screen
+shows: the banner, the help screen and the invalid-parameters line, with the
+cursor at the start of the screen, in the middle of a row and on the last row.
+Also checks the bytes and exit codes with standard output redirected.
+
+Usage: terminal_screen_test.py PROGRAM [unittest options]
+"""
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PROGRAM = None
+ROWS = 30
+
+TITLE_ROW = " STRFORGE v1.00" + " " * 21 + "Converts string tables .tbl <-> .txt"
+INVALID = 'Invalid console parameters. Type "strforge.exe /?" for help screen.'
+HELP = [
+    "using : strforge.exe [keys] [source] [destination]",
+    'keys  : "/e"  : load source *.tbl file and _e_xport to destination *.txt file',
+    '        "/i"  : _i_mport source *.txt file and save to destination *.tbl file',
+    '        "/?"  : view this help screen',
+    'note  : a) source filename support wildcards ["?","*"] {only in last filename},',
+    "           in that case destination filename construed as destination directory",
+    "           name; all destination filenames were been generated automatically",
+    "           from source filenames",
+    '           ! THIS FORM IS NOT SUPPORTED: "c:\\vm\\language*\\*.tbl"',
+    '           ! INSTEAD USE THIS ONE: "c:\\vm\\*.tbl"',
+    "        b) if full path had not been recognised in source/destination fields",
+    "           then work directory were been used",
+    '        c) with export all not printable chars converted to "<char idx>" form;',
+    "           inverse operation available for all chars",
+    '        c) "<0>" char interpretated as "Substring End"',
+]
+EXAMPLES = [
+    'strforge.exe /e "c:\\vm\\rez\\uitext.tbl" "uitext.txt"',
+    '# export "c:\\vm\\rez\\uitext.tbl" to work dir with name "uitext.txt"',
+    'strforge.exe /i "uitext.txt" "c:\\uitextUUUU.tbl"',
+    '# import "uitext.txt" from work dir and save it with name "c:\\uitextUUUU.tbl"',
+    'strforge.exe /i "tbl\\*.tbl.txt" "rez-test"',
+    '# import all "tbl\\*.tbl.txt" from work dir and save it with dir name "rez-test"',
+    "# to work dir",
+]
+
+# Reports on file $1 whatever input is left on the terminal after the
+# program ran (the answer to the cursor query must be consumed whole).
+LEFTOVER_CHECK = r"""
+import os, select, sys, termios
+saved = termios.tcgetattr(0)
+raw = termios.tcgetattr(0)
+raw[3] &= ~(termios.ICANON | termios.ECHO)
+raw[6][termios.VMIN] = 0
+raw[6][termios.VTIME] = 0
+termios.tcsetattr(0, termios.TCSANOW, raw)
+ready = select.select([0], [], [], 0.3)[0]
+left = os.read(0, 256) if ready else b""
+termios.tcsetattr(0, termios.TCSANOW, saved)
+open(sys.argv[1], "w").write(repr(left))
+"""
+
+
+def rule(width):
+    return "-" * width
+
+
+def title_rule(width, title):
+    row = "----- " + title + " "
+    return row + "-" * (width - len(row))
+
+
+def banner(width):
+    return [rule(width), TITLE_ROW, rule(width)]
+
+
+def help_screen(width):
+    return ([title_rule(width, "H E L P")] + HELP +
+            [title_rule(width, "E X A M P L E S")] + EXAMPLES)
+
+
+def to_last_row():
+    """Shell text that puts the cursor on the pane's last row."""
+    return "printf '" + "\\n" * (ROWS - 1) + "';"
+
+
+class Pane:
+    """One tmux server with one pane that runs a shell command once."""
+
+    count = 0
+
+    def __init__(self, width, workdir):
+        # A server of its own each time: a killed one may still hold its
+        # socket for a moment.
+        Pane.count += 1
+        self.width = width
+        self.socket = "strforge-screen-%d-%d" % (os.getpid(), Pane.count)
+        self.conf = os.path.join(workdir, "tmux.conf")
+        self.leftover = os.path.join(workdir, "leftover-%d" % Pane.count)
+        with open(self.conf, "w") as f:
+            # No status line: the pane is the whole window.
+            f.write("set -g status off\nset -g history-limit 2000\n")
+
+    def tmux(self, *args, **kwargs):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", self.conf] + list(args),
+                              check=True, stdout=subprocess.PIPE, text=True, **kwargs)
+
+    def run(self, before, program_args, stdin_null=False):
+        """Runs `before` (shell text), then the program, in a fresh pane;
+        returns every row the pane holds (scrolled-off rows first), with the
+        blank rows at the end dropped."""
+        program = " ".join(shlex.quote(a) for a in [PROGRAM] + program_args)
+        if stdin_null:
+            program += " </dev/null"
+        check = " ".join(shlex.quote(a) for a in
+                         [sys.executable, "-c", LEFTOVER_CHECK, self.leftover])
+        command = "%s %s; %s; tmux -L %s wait-for -S done; sleep 60" % (
+            before, program, check, self.socket)
+        self.tmux("new-session", "-d", "-x", str(self.width), "-y", str(ROWS),
+                  "sh", "-c", command)
+        try:
+            self.tmux("wait-for", "done", timeout=30)
+            rows = self.tmux("capture-pane", "-p", "-S", "-", "-E", "-").stdout.split("\n")
+        finally:
+            subprocess.run(["tmux", "-L", self.socket, "kill-server"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        while rows and rows[-1] == "":
+            rows.pop()
+        with open(self.leftover) as f:
+            self.left_input = f.read()
+        return rows
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+class TerminalScreenTest(unittest.TestCase):
+    def setUp(self):
+        self.workdir = tempfile.mkdtemp(prefix="strforge-screen-")
+
+    def tearDown(self):
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def screen(self, width, before, program_args, stdin_null=False):
+        pane = Pane(width, self.workdir)
+        rows = pane.run(before, program_args, stdin_null)
+        self.assertEqual(pane.left_input, "b''", "input left after the cursor query")
+        return rows
+
+    def test_help_screen_from_the_top(self):
+        for width in (80, 120):
+            with self.subTest(width=width):
+                rows = self.screen(width, "", ["/?"])
+                self.assertEqual(rows, banner(width) + help_screen(width))
+
+    def test_start_in_the_middle_of_a_row(self):
+        # The banner begins on the next row; "abc" stays as it was.
+        for width in (80, 120):
+            with self.subTest(width=width):
+                rows = self.screen(width, "printf abc;", ["/?"])
+                self.assertEqual(rows, ["abc"] + banner(width) + help_screen(width))
+        # With standard input redirected the terminal answers on /dev/tty.
+        rows = self.screen(80, "printf abc;", [], stdin_null=True)
+        self.assertEqual(rows, ["abc"] + banner(80) + [INVALID])
+
+    def test_start_on_the_last_row(self):
+        # The screen scrolls; the banner and the help screen still show whole.
+        for width in (80, 120):
+            for mid_row, first in ((False, []), (True, ["xy"])):
+                before = to_last_row() + (" printf xy;" if mid_row else "")
+                with self.subTest(width=width, mid_row=mid_row):
+                    rows = self.screen(width, before, ["/?"])
+                    expected = first + banner(width) + help_screen(width)
+                    self.assertEqual(rows[-len(expected):], expected)
+                    self.assertEqual(set(rows[:-len(expected)]), {""})
+
+    def test_plain_run(self):
+        for width in (80, 120):
+            with self.subTest(width=width):
+                rows = self.screen(width, "", [])
+                self.assertEqual(rows, banner(width) + [INVALID])
+        # The invalid-parameters line follows the banner on the last row too.
+        rows = self.screen(80, to_last_row(), [])
+        self.assertEqual(rows[-4:], banner(80) + [INVALID])
+
+    def test_narrow_terminal_wraps_like_a_console(self):
+        # Column 36 does not exist: the author line runs on from the title
+        # and wraps at the edge, as does the invalid-parameters line.
+        rows = self.screen(36, "", [])
+        self.assertEqual(rows, [
+            rule(36),
+            " STRFORGE v1.00Converts string table",
+            "s .tbl <-> .txt",
+            rule(36),
+            INVALID[:36],
+            INVALID[36:],
+        ])
+
+
+class RedirectedOutputTest(unittest.TestCase):
+    """Standard output is no terminal: the frames collapse to their texts."""
+
+    def run_program(self, args, stdout):
+        return subprocess.run([PROGRAM] + args, stdin=subprocess.DEVNULL, stdout=stdout,
+                              stderr=subprocess.PIPE, timeout=30)
+
+    def test_help_bytes(self):
+        done = self.run_program(["/?"], subprocess.PIPE)
+        lines = HELP + EXAMPLES
+        expected = ("STRFORGE v1.00Converts string tables .tbl <-> .txt H E L P " +
+                    "\r\n".join(HELP) + "\r\n E X A M P L E S " +
+                    "\r\n".join(EXAMPLES) + "\r\n")
+        self.assertEqual(len(lines), 22)
+        self.assertEqual(done.stdout, expected.encode("ascii"))
+        self.assertEqual(done.returncode, 0)
+
+    def test_plain_run_bytes(self):
+        done = self.run_program([], subprocess.PIPE)
+        self.assertEqual(done.stdout,
+                         b"STRFORGE v1.00Converts string tables .tbl <-> .txt" +
+                         INVALID.encode("ascii"))
+        self.assertEqual(done.returncode, 0)
+
+    def test_failed_writes_are_reported(self):
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            broken = self.run_program([], writer)
+        finally:
+            os.close(writer)
+        cases = [("closed pipe", broken, "I/O error 32")]
+        if os.path.exists("/dev/full"):
+            with open("/dev/full", "wb") as full:
+                cases.append(("full disk", self.run_program([], full), "Disk full"))
+        closed = subprocess.run([PROGRAM], stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                timeout=30, preexec_fn=lambda: os.close(1))
+        cases.append(("closed standard output", closed, "I/O error 105"))
+        for name, done, message in cases:
+            with self.subTest(name):
+                self.assertEqual(done.returncode, 1)
+                self.assertIn(message, done.stderr.decode("ascii", "replace"))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
