@@ -22,13 +22,14 @@ void Put16(std::string* bytes, size_t at, uint64_t value) {
 constexpr size_t kFirstRead = 64 * 1024;
 
 // Reads up to `want` bytes of the file into *bytes, which holds what was
-// read so far from position 0.
-void ReadUpTo(InputFile& file, std::string* bytes, uint64_t want) {
+// read so far from position 0. False when fewer came back.
+bool ReadUpTo(InputFile& file, std::string* bytes, uint64_t want) {
   size_t have = bytes->size();
-  if (want <= have) return;
+  if (want <= have) return true;
   bytes->resize(want);
   size_t got = file.Read(bytes->data() + have, want - have);
   bytes->resize(have + got);
+  return bytes->size() == want;
 }
 
 }  // namespace
@@ -47,11 +48,21 @@ bool TTblFile::LoadTbl(const std::string& path) {
   const uint64_t size = file->Size();
   failure.file_size = size;
 
+  // The count and the offsets must come back whole: a file that gives
+  // fewer of them than its size promises could not be read, and the table
+  // stays as it was.
+  auto cannot_read = [&](uint64_t got) {
+    failure.code = kTblCannotOpen;
+    failure.value = got;
+    Fail(failure);
+  };
+
   // Only what the format can address is read: the count, the offsets and
   // at most the sum of the entry lengths, never the rest of a large file.
   std::string bytes;
   ReadUpTo(*file, &bytes, std::min<uint64_t>(size, kFirstRead));
-  const uint32_t count = bytes.size() >= 2 ? Get16(bytes, 0) : 0;
+  if (size >= 2 && bytes.size() < 2) cannot_read(bytes.size());
+  const uint32_t count = size >= 2 ? Get16(bytes, 0) : 0;
   failure.count = count;
   const uint64_t table_end = 2 + 2 * uint64_t{count};
   if (size < table_end) {
@@ -59,9 +70,9 @@ bool TTblFile::LoadTbl(const std::string& path) {
     failure.value = table_end;
     Fail(failure);
   }
+  if (!ReadUpTo(*file, &bytes, table_end)) cannot_read(bytes.size());
   Items.resize(count);
   Offsets.resize(count);
-  ReadUpTo(*file, &bytes, table_end);
 
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t offset = Get16(bytes, 2 + 2 * size_t{i});

@@ -67,12 +67,14 @@ bool TTblFile::SaveTxt(const std::string& path) {
   for (size_t i = 0; i < Items.size(); ++i) {
     if (i > 0) bytes += "\r\n";
     EncodeTextTo(Items[i], &bytes);
-    Fire(OnSaveTxt, static_cast<uint32_t>(i));
   }
   if (!disk_.ReplaceFile(path, bytes, SaveAccess::Write, &failure.sys_error)) {
     failure.code = kTblCannotWriteTxt;
     Fail(failure);
   }
+  // An entry is written only once the whole file is in place, so the hook
+  // follows the save then, and a save that fails reports no entry.
+  for (size_t i = 0; i < Items.size(); ++i) Fire(OnSaveTxt, static_cast<uint32_t>(i));
   return true;
 }
 
