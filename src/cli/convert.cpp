@@ -1,5 +1,6 @@
 #include "cli/convert.h"
 
+#include "cli/diagnostics.h"
 #include "console/console.h"
 #include "fsutil/disk.h"
 #include "tbl/tbl_file.h"
@@ -28,6 +29,8 @@ void ExportFile(const std::string& tblPath, const std::string& txtPath) {
     return;
   }
   table.LoadTbl(tblPath);
+  // What the load reveals is told before the next report line.
+  for (const std::string& warning : ExportWarnings(tblPath, table.Items)) WriteDiagnostic(warning);
   WriteLine(FormatReport("File \"%s\" was successful loaded.", {tblPath}));
   if (table.SaveTxt(txtPath)) {
     WriteLine(FormatReport("File \"%s\" was successful exported to \"%s\".", {tblPath, txtPath}));
@@ -43,6 +46,7 @@ void ImportFile(const std::string& tblPath, const std::string& txtPath) {
     return;
   }
   table.LoadTxt(txtPath);
+  for (const std::string& warning : ImportWarnings(txtPath, table.Items)) WriteDiagnostic(warning);
   WriteLine(FormatReport("File \"%s\" was successful imported.", {txtPath}));
   table.SaveTbl(tblPath);
   WriteLine(FormatReport("File \"%s\" was successful saved.", {tblPath}));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/diagnostics.h"
 #include "cli/process.h"
 #include "console/console.h"
 
@@ -42,6 +43,11 @@ void ReportFailure(const Exception& failure) {
     FlushOutput();
   } catch (...) {
     // Standard output itself may be what failed; the report goes on.
+  }
+  // A string-table failure is explained in one line above the report, whose
+  // own text stays the same for every one of them.
+  if (const auto* table = dynamic_cast<const TblException*>(&failure)) {
+    DiagnoseFailure(table->Failure);
   }
   ShowFailureText(FormatFailureReport("Exception", ModulePathOf(failure.Address),
                                       ImageOffset(failure.Address), failure.Message));

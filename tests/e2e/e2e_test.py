@@ -90,7 +90,11 @@ class Case(unittest.TestCase):
         return err
 
     def assertFailureReport(self, stderr, message=b"Vexmoor TBL file exception"):
-        match = REPORT.match(stderr.decode("latin-1"))
+        # Diagnostic lines ("strforge: ...") may stand above the report.
+        text = stderr.decode("latin-1")
+        while text.startswith("strforge: ") and "\n" in text:
+            text = text.split("\n", 1)[1]
+        match = REPORT.match(text)
         self.assertTrue(match, stderr)
         self.assertTrue(match.group(1).lower().endswith(
             "strforge.exe" if TOOL.wine else "strforge"), match.group(1))

@@ -1,0 +1,290 @@
+#include "cli/diagnostics.h"
+
+#include "console/terminal.h"
+#include "fsutil/disk.h"
+#include "tbl/codec.h"
+
+namespace strforge {
+namespace {
+
+const char kPrefix[] = "strforge: ";
+
+std::string Count(uint64_t n, std::string_view one, std::string_view many) {
+  std::string text = Grouped(n);
+  text += ' ';
+  text += n == 1 ? one : many;
+  return text;
+}
+
+std::string EntryName(uint64_t index) {
+  return "entry " + Grouped(index) + " (line " + Grouped(index + 1) + ")";
+}
+
+// A system's message on one line: a run of control bytes becomes a blank.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (char c : text) {
+    const bool control = static_cast<unsigned char>(c) < 32 || c == 127;
+    if (!control) {
+      line += c;
+    } else if (!line.empty() && line.back() != ' ') {
+      line += ' ';
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// What could not be done, then the system's reason when it gave one.
+std::string WithReason(std::string what, const TblFailure& failure, std::string_view reason) {
+  const std::string said = OneLine(reason);
+  if (!said.empty()) what += ": " + said;
+  if (failure.sys_error != 0) what += " (system error " + std::to_string(failure.sys_error) + ")";
+  return what;
+}
+
+// A read that came back shorter than the file: the size is known only once
+// the file is open, so a failure with a size was a short read, not an open.
+std::string ReadStopped(const TblFailure& failure) {
+  return "reading stopped after " + Grouped(failure.value) + " of its " +
+         Count(failure.file_size, "byte", "bytes");
+}
+
+std::string Reason(const TblFailure& f, std::string_view reason) {
+  const bool from_txt = f.operation == "LoadTxt";
+  switch (f.code) {
+    case kTblNoFile:
+      if (!from_txt) return "there is no file by that name to load, or it is a directory";
+      if (f.file_size > 0) return ReadStopped(f);
+      return WithReason("cannot open the text file for reading", f, reason);
+    case kTblOffsetOrder:
+      return "offset " + Grouped(f.index) + " (" + Grouped(f.value) +
+             ") is not greater than offset " + Grouped(f.index - 1) + " (" +
+             Grouped(f.previous) + "); the file is damaged";
+    case kTblOffsetPastEnd:
+      return "offset " + Grouped(f.index) + " (" + Grouped(f.value) +
+             ") is not smaller than the file size (" + Grouped(f.file_size) +
+             "); the file is damaged";
+    case kTblTooShort:
+      if (f.file_size < 2) {
+        return std::string(f.file_size == 0 ? "the file is empty" : "the file is 1 byte long") +
+               ", too short to hold the count of entries (2 bytes); the file is damaged";
+      }
+      return "the file is " + Grouped(f.file_size) + " bytes long, shorter than the " +
+             Grouped(f.value) + " bytes that its count (" + Count(f.count, "entry", "entries") +
+             ") and offsets take; the file is damaged";
+    case kTblCannotOpen:
+      if (f.file_size > 0) return ReadStopped(f);
+      return WithReason("cannot open the file for reading", f, reason);
+    case kTblCannotWrite:
+      return WithReason("cannot write the file", f, reason);
+    case kTblEmpty:
+      if (!from_txt) return "the table has no entries; the file holds only a count of 0";
+      if (f.file_size == 0) return "the text file is empty; there is nothing to import";
+      return "the text file begins with a NUL byte, so it holds no lines; there is nothing to "
+             "import";
+    case kTblCannotWriteTxt:
+      return WithReason("cannot write the text file", f, reason);
+    case kTblBeyondFormat:
+      if (f.value > 65535) {
+        return EntryName(f.index) + " of " + Grouped(f.count) + " would begin at byte " +
+               Grouped(f.value) +
+               ", past byte 65,535, the last that a 16-bit offset can name; nothing was "
+               "written";
+      }
+      return EntryName(f.index) + ", the last, is " + Grouped(f.previous) +
+             " bytes long, more than the 65,535 that the format holds in its last entry; "
+             "nothing was written";
+    default:
+      return f.operation + " failed";
+  }
+}
+
+// The warnings about one file, each kind capped so that a batch of
+// thousands of files stays readable.
+class Warnings {
+ public:
+  explicit Warnings(std::string_view path) : head_(PrintablePath(path) + ": warning: ") {}
+
+  void Add(std::string_view text) { lines_.push_back(head_ + std::string(text)); }
+
+  // One line for each of the first entries found, then one for the rest.
+  template <typename Describe>
+  void Each(const std::vector<size_t>& found, Describe describe) {
+    for (size_t n = 0; n < found.size() && n < kWarningsPerKind; ++n) Add(describe(found[n]));
+    if (found.size() > kWarningsPerKind) {
+      Add(Count(found.size() - kWarningsPerKind, "more entry", "more entries") +
+          " like these, up to " + EntryName(found.back()));
+    }
+  }
+
+  std::vector<std::string> Take() { return std::move(lines_); }
+
+ private:
+  std::string head_;
+  std::vector<std::string> lines_;
+};
+
+// `"<65>"`, then the excerpt around it when it has more to show.
+std::string EscapeTextIn(const std::string& entry, std::string* excerpt) {
+  size_t length = 0;
+  const size_t at = FindEscapeText(entry, &length);
+  const std::string text = entry.substr(at, length);
+  const std::string around = Excerpt(entry, at, length);
+  *excerpt = around == text ? std::string() : ": \"" + around + "\"";
+  return "\"" + text + "\"";
+}
+
+}  // namespace
+
+void WriteDiagnostic(std::string_view text) {
+  std::string line = kPrefix;
+  line += text;
+  line += '\n';
+  WriteStandardError(line);  // in one write, so that lines stay whole
+}
+
+size_t FindEscapeText(std::string_view text, size_t* length) {
+  for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    if (ParseEscape(text.substr(at), length) >= 0) return at;
+  }
+  return std::string_view::npos;
+}
+
+std::vector<size_t> EntriesWithEscapeText(const std::vector<std::string>& items) {
+  std::vector<size_t> found;
+  size_t length = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (FindEscapeText(items[i], &length) != std::string_view::npos) found.push_back(i);
+  }
+  return found;
+}
+
+std::vector<size_t> EmptyEntries(const std::vector<std::string>& items) {
+  std::vector<size_t> found;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].empty()) found.push_back(i);
+  }
+  return found;
+}
+
+std::vector<std::string> ExportWarnings(std::string_view path,
+                                        const std::vector<std::string>& items) {
+  Warnings warnings(path);
+  // EncodeText leaves such text as it is, and the import decodes it.
+  warnings.Each(EntriesWithEscapeText(items), [&](size_t i) {
+    std::string excerpt;
+    const std::string text = EscapeTextIn(items[i], &excerpt);
+    return EntryName(i) + " holds " + text + ", which an import turns into a byte" + excerpt;
+  });
+  // The last line is written without a line break after it; an empty one
+  // leaves no trace that the reader could find.
+  if (!items.empty() && items.back().empty()) {
+    const size_t last = items.size() - 1;
+    if (last == 0) {
+      warnings.Add(EntryName(0) +
+                   ", the only one, is empty: the .txt is written empty, and an import "
+                   "refuses it (code 7)");
+    } else {
+      warnings.Add(EntryName(last) + ", the last, is empty: its line vanishes, and an import " +
+                   "gives back " + Count(last, "entry", "entries") + ", not " +
+                   Grouped(items.size()));
+    }
+  }
+  return warnings.Take();
+}
+
+std::vector<std::string> ImportWarnings(std::string_view path,
+                                        const std::vector<std::string>& items) {
+  Warnings warnings(path);
+  // SaveTbl decodes every entry once more: what is still escape text after
+  // the first decoding becomes a byte in the .tbl.
+  warnings.Each(EntriesWithEscapeText(items), [&](size_t i) {
+    std::string excerpt;
+    const std::string text = EscapeTextIn(items[i], &excerpt);
+    return EntryName(i) + " still holds " + text +
+           " after decoding, and the .tbl gets the byte it names instead" + excerpt;
+  });
+  // An empty entry takes no bytes: its offset equals the next one, or the
+  // file size when it is the last, and the reader refuses both.
+  std::vector<size_t> empty = EmptyEntries(items);
+  const bool last_empty = !empty.empty() && empty.back() + 1 == items.size();
+  if (last_empty) empty.pop_back();
+  warnings.Each(empty, [](size_t i) {
+    return EntryName(i) + " is empty: offsets " + Grouped(i) + " and " + Grouped(i + 1) +
+           " of the .tbl come out equal, which the tool refuses to read back (code 2)";
+  });
+  if (last_empty) {
+    const size_t last = items.size() - 1;
+    warnings.Add(EntryName(last) + (last == 0 ? ", the only one" : ", the last") +
+                 ", is empty: offset " + Grouped(last) +
+                 " of the .tbl comes out equal to its size, which the tool refuses to read "
+                 "back (code 3)");
+  }
+  return warnings.Take();
+}
+
+std::string FailureLine(const TblFailure& failure, std::string_view reason) {
+  return PrintablePath(failure.path) + ": " + Reason(failure, reason) + " (code " +
+         std::to_string(failure.code) + ")";
+}
+
+void DiagnoseFailure(const TblFailure& failure) noexcept {
+  try {
+    const std::string reason =
+        failure.sys_error != 0 ? RealDisk().ErrorText(failure.sys_error) : std::string();
+    WriteDiagnostic(FailureLine(failure, reason));
+  } catch (...) {
+    // Out of memory: the report itself still follows.
+  }
+}
+
+std::string Grouped(uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string text;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+std::string PrintablePath(std::string_view path) {
+  std::string text;
+  for (char c : path) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) {
+      text += "<" + std::to_string(b) + ">";
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+std::string Excerpt(std::string_view entry, size_t at, size_t length) {
+  std::string before;
+  size_t begin = at;
+  while (begin > 0) {
+    const std::string piece = EncodeText(entry.substr(begin - 1, 1));
+    if (before.size() + piece.size() > kExcerptContext) break;
+    before.insert(0, piece);
+    --begin;
+  }
+  std::string after;
+  size_t end = at + length;
+  while (end < entry.size()) {
+    const std::string piece = EncodeText(entry.substr(end, 1));
+    if (after.size() + piece.size() > kExcerptContext) break;
+    after += piece;
+    ++end;
+  }
+  std::string text = begin > 0 ? "..." : "";
+  text += before;
+  text += EncodeText(entry.substr(at, length));
+  text += after;
+  if (end < entry.size()) text += "...";
+  return text;
+}
+
+}  // namespace strforge

@@ -1,0 +1,333 @@
+// The diagnostics: the checks behind the warnings, the warning lines, and
+// the line for each failure, fed with the figures the table's operations
+// really record.
+#include "cli/diagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fsutil/path_style.h"
+#include "tbl/codec.h"
+#include "test_memory_disk.h"
+
+namespace strforge {
+namespace {
+
+using namespace std::string_literals;
+using Lines = std::vector<std::string>;
+
+TEST(DiagnosticsTest, EscapeTextIsExactlyWhatDecodeTextChanges) {
+  struct Case {
+    std::string text;
+    size_t at;  // npos: none
+    size_t length;
+  };
+  const size_t none = std::string::npos;
+  const Case cases[] = {
+      {"", none, 0},
+      {"plain", none, 0},
+      {"<65>", 0, 4},
+      {"a<0>", 1, 3},
+      {"x<255>y", 1, 5},
+      // Look-alikes are no escapes.
+      {"<256> <007> <-1> <> <6 5> <12", none, 0},
+      {"<<65>>", 1, 4},
+      {"<60>60>", 0, 4},
+      // Left as text by the first decoding, taken by the second.
+      {"<10>", 0, 4},
+      {"<1<48>>", 2, 4},
+  };
+  for (const Case& c : cases) {
+    size_t length = 0;
+    EXPECT_EQ(FindEscapeText(c.text, &length), c.at) << c.text;
+    if (c.at != none) {
+      EXPECT_EQ(length, c.length) << c.text;
+    }
+    // The import's warning stands for "SaveTbl writes other bytes".
+    EXPECT_EQ(c.at != none, DecodeText(c.text) != c.text) << c.text;
+  }
+}
+
+TEST(DiagnosticsTest, Pieces) {
+  const std::pair<uint64_t, std::string> numbers[] = {
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {2048, "2,048"},
+      {65535, "65,535"}, {1234567, "1,234,567"}};
+  for (const auto& [n, text] : numbers) EXPECT_EQ(Grouped(n), text);
+
+  // A name cannot break the line or steer the terminal.
+  EXPECT_EQ(PrintablePath("D:\\a\nb\x1b[2J\x7f.tbl"), "D:\\a<10>b<27>[2J<127>.tbl");
+  EXPECT_EQ(PrintablePath("/data/voil\xc3\xa0.tbl"), "/data/voil\xc3\xa0.tbl");
+}
+
+TEST(DiagnosticsTest, ExcerptIsTheTxtFormCutBetweenWholeEscapes) {
+  struct Case {
+    std::string entry;
+    size_t at, length;
+    std::string excerpt;
+  };
+  const std::string a30(30, 'a'), b30(30, 'b');
+  const Case cases[] = {
+      {"Press <65> to go on", 6, 4, "Press <65> to go on"},
+      {a30 + "<65>" + b30, 30, 4,
+       "..." + std::string(20, 'a') + "<65>" + std::string(20, 'b') + "..."},
+      // Exactly the context fits: nothing is cut.
+      {std::string(20, 'a') + "<65>", 20, 4, std::string(20, 'a') + "<65>"},
+      // Six escapes of three bytes fit into twenty, the seventh would not.
+      {std::string(10, '\x01') + "<65>", 10, 4, "...<1><1><1><1><1><1><65>"},
+      {"\x1b[2J<7>\xa0"s, 4, 3, "<27>[2J<7><160>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Excerpt(c.entry, c.at, c.length), c.excerpt) << c.entry;
+  }
+}
+
+struct WarningCase {
+  const char* name;
+  Lines items;
+  Lines lines;
+};
+
+TEST(DiagnosticsTest, ExportWarnings) {
+  const std::string w = "D:\\t.tbl: warning: ";
+  const WarningCase cases[] = {
+      {"entries that come back whole", {"plain", "<> <256> <007>", "a\tb\r\n", "\0"s}, {}},
+      {"escape text in context",
+       {"x", "Press <65> to go on"},
+       {w + "entry 1 (line 2) holds \"<65>\", which an import turns into a byte: "
+            "\"Press <65> to go on\""}},
+      {"escape text alone", {"<0>"},
+       {w + "entry 0 (line 1) holds \"<0>\", which an import turns into a byte"}},
+      {"control bytes around it stay escaped", {"\x1b[2J<7>"},
+       {w + "entry 0 (line 1) holds \"<7>\", which an import turns into a byte: "
+            "\"<27>[2J<7>\""}},
+      {"a few lines, then a count",
+       {"<1>", "<2>", "ok", "<3>", "<4>", "<5>"},
+       {w + "entry 0 (line 1) holds \"<1>\", which an import turns into a byte",
+        w + "entry 1 (line 2) holds \"<2>\", which an import turns into a byte",
+        w + "entry 3 (line 4) holds \"<3>\", which an import turns into a byte",
+        w + "2 more entries like these, up to entry 5 (line 6)"}},
+      {"empty last entry", {"a", "b", ""},
+       {w + "entry 2 (line 3), the last, is empty: its line vanishes, and an import gives "
+            "back 2 entries, not 3"}},
+      {"empty last of two", {"a", ""},
+       {w + "entry 1 (line 2), the last, is empty: its line vanishes, and an import gives "
+            "back 1 entry, not 2"}},
+      {"empty only entry", {""},
+       {w + "entry 0 (line 1), the only one, is empty: the .txt is written empty, and an "
+            "import refuses it (code 7)"}},
+      {"no entries", {}, {}},
+  };
+  for (const WarningCase& c : cases) {
+    EXPECT_EQ(ExportWarnings("D:\\t.tbl", c.items), c.lines) << c.name;
+  }
+}
+
+TEST(DiagnosticsTest, ImportWarnings) {
+  const std::string w = "D:\\t.txt: warning: ";
+  Lines long_table(1237, "x");
+  long_table[1234] = "";
+  const WarningCase cases[] = {
+      {"entries written as read", {"a", "\n", "<>", "\0"s}, {}},
+      {"text the writer decodes again", {"a", "tab\t<10>!"},
+       {w + "entry 1 (line 2) still holds \"<10>\" after decoding, and the .tbl gets the "
+            "byte it names instead: \"tab<9><10>!\""}},
+      {"empty entry before the last", {"a", "", "b"},
+       {w + "entry 1 (line 2) is empty: offsets 1 and 2 of the .tbl come out equal, which "
+            "the tool refuses to read back (code 2)"}},
+      {"empty last entry", {"a", ""},
+       {w + "entry 1 (line 2), the last, is empty: offset 1 of the .tbl comes out equal to "
+            "its size, which the tool refuses to read back (code 3)"}},
+      {"empty only entry", {""},
+       {w + "entry 0 (line 1), the only one, is empty: offset 0 of the .tbl comes out "
+            "equal to its size, which the tool refuses to read back (code 3)"}},
+      {"each kind capped on its own, the last entry told apart",
+       {"<1>", "", "", "", "", "", ""},
+       {w + "entry 0 (line 1) still holds \"<1>\" after decoding, and the .tbl gets the "
+            "byte it names instead",
+        w + "entry 1 (line 2) is empty: offsets 1 and 2 of the .tbl come out equal, which "
+            "the tool refuses to read back (code 2)",
+        w + "entry 2 (line 3) is empty: offsets 2 and 3 of the .tbl come out equal, which "
+            "the tool refuses to read back (code 2)",
+        w + "entry 3 (line 4) is empty: offsets 3 and 4 of the .tbl come out equal, which "
+            "the tool refuses to read back (code 2)",
+        w + "2 more entries like these, up to entry 5 (line 6)",
+        w + "entry 6 (line 7), the last, is empty: offset 6 of the .tbl comes out equal to "
+            "its size, which the tool refuses to read back (code 3)"}},
+      {"large figures grouped", long_table,
+       {w + "entry 1,234 (line 1,235) is empty: offsets 1,234 and 1,235 of the .tbl come "
+            "out equal, which the tool refuses to read back (code 2)"}},
+  };
+  for (const WarningCase& c : cases) {
+    EXPECT_EQ(ImportWarnings("D:\\t.txt", c.items), c.lines) << c.name;
+  }
+}
+
+std::string Word(unsigned value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+// A .tbl head: the count, then the offsets.
+std::string Head(const std::vector<unsigned>& offsets) {
+  std::string bytes = Word(static_cast<unsigned>(offsets.size()));
+  for (unsigned offset : offsets) bytes += Word(offset);
+  return bytes;
+}
+
+// The failure lines, each produced by a real operation on an in-memory disk,
+// so that the figures the operations record are the ones the words need.
+TEST(DiagnosticsTest, FailureLinesFromTheOperations) {
+  const std::string tbl = "D:\\game\\uitext.tbl", txt = "D:\\game\\uitext.txt";
+  std::vector<unsigned> rising;
+  for (unsigned i = 0; i < 11; ++i) rising.push_back(28 + i);
+  rising.push_back(2048);
+  rising.push_back(2048);
+
+  struct Case {
+    const char* name;
+    std::function<void(MemoryDisk&, TTblFile&)> run;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"1: no file to load",
+       [&](MemoryDisk&, TTblFile& t) { t.LoadTbl(tbl); },
+       tbl + ": there is no file by that name to load, or it is a directory (code 1)"},
+      {"1: the text file cannot be opened",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "a");
+         d.FaultsAt(txt).open = 5;
+         t.LoadTxt(txt);
+       },
+       txt + ": cannot open the text file for reading: error 5 (system error 5) (code 1)"},
+      {"1: the text file reads short",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, std::string(2048, 'a'));
+         d.FaultsAt(txt).read_limit = 1000;
+         t.LoadTxt(txt);
+       },
+       txt + ": reading stopped after 1,000 of its 2,048 bytes (code 1)"},
+      {"2: offsets not rising",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(tbl, Head(rising) + std::string(3000, 'x'));
+         t.LoadTbl(tbl);
+       },
+       tbl + ": offset 12 (2,048) is not greater than offset 11 (2,048); the file is damaged "
+             "(code 2)"},
+      {"3: offset at the file size",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(tbl, Head({6, 9}) + "abc");
+         t.LoadTbl(tbl);
+       },
+       tbl + ": offset 1 (9) is not smaller than the file size (9); the file is damaged "
+             "(code 3)"},
+      {"4: empty file",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(tbl, "");
+         t.LoadTbl(tbl);
+       },
+       tbl + ": the file is empty, too short to hold the count of entries (2 bytes); the "
+             "file is damaged (code 4)"},
+      {"4: one byte",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(tbl, "\x05");
+         t.LoadTbl(tbl);
+       },
+       tbl + ": the file is 1 byte long, too short to hold the count of entries (2 bytes); "
+             "the file is damaged (code 4)"},
+      {"4: shorter than its offsets",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(tbl, Word(3000) + std::string(1998, 'x'));
+         t.LoadTbl(tbl);
+       },
+       tbl + ": the file is 2,000 bytes long, shorter than the 6,002 bytes that its count "
+             "(3,000 entries) and offsets take; the file is damaged (code 4)"},
+      {"5: the file cannot be opened",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(tbl, Head({4}) + "a");
+         d.FaultsAt(tbl).open = 32;
+         t.LoadTbl(tbl);
+       },
+       tbl + ": cannot open the file for reading: error 32 (system error 32) (code 5)"},
+      {"5: the offsets read short",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(tbl, Head({6, 7}) + "ab");
+         d.FaultsAt(tbl).read_limit = 1;
+         t.LoadTbl(tbl);
+       },
+       tbl + ": reading stopped after 1 of its 8 bytes (code 5)"},
+      {"6: the .tbl cannot be written",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.FaultsAt(tbl).replace = 13;
+         t.Items = {"a"};
+         t.SaveTbl(tbl);
+       },
+       tbl + ": cannot write the file: error 13 (system error 13) (code 6)"},
+      {"7: an empty text file",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "");
+         t.LoadTxt(txt);
+       },
+       txt + ": the text file is empty; there is nothing to import (code 7)"},
+      {"7: a text file that begins with NUL",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "\0abc"s);
+         t.LoadTxt(txt);
+       },
+       txt + ": the text file begins with a NUL byte, so it holds no lines; there is nothing "
+             "to import (code 7)"},
+      {"7: a table without entries",
+       [&](MemoryDisk&, TTblFile& t) { t.SaveTbl(tbl); },
+       tbl + ": the table has no entries; the file holds only a count of 0 (code 7)"},
+      {"8: the text file cannot be written",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.FaultsAt(txt).replace = 2;
+         t.Items = {"a"};
+         t.SaveTxt(txt);
+       },
+       txt + ": cannot write the text file: error 2 (system error 2) (code 8)"},
+      {"9: an entry past 16-bit offsets",
+       [&](MemoryDisk&, TTblFile& t) {
+         t.Items = {std::string(70000, 'a'), "b", "c"};
+         t.SaveTbl(tbl);
+       },
+       tbl + ": entry 1 (line 2) of 3 would begin at byte 70,008, past byte 65,535, the last "
+             "that a 16-bit offset can name; nothing was written (code 9)"},
+      {"9: a last entry too long",
+       [&](MemoryDisk&, TTblFile& t) {
+         t.Items = {"a", std::string(65536, 'b')};
+         t.SaveTbl(tbl);
+       },
+       tbl + ": entry 1 (line 2), the last, is 65,536 bytes long, more than the 65,535 that "
+             "the format holds in its last entry; nothing was written (code 9)"},
+  };
+  for (const Case& c : cases) {
+    MemoryDisk disk(WindowsPaths());
+    disk.AddDirectory("D:\\game");
+    TTblFile table(disk);
+    std::string line = "(no failure)";
+    try {
+      c.run(disk, table);
+    } catch (const TblException& e) {
+      const TblFailure& f = e.Failure;
+      line = FailureLine(f, f.sys_error ? disk.ErrorText(f.sys_error) : std::string());
+      EXPECT_EQ(f.code, e.ErrorCode) << c.name;
+    }
+    EXPECT_EQ(line, c.line) << c.name;
+  }
+}
+
+TEST(DiagnosticsTest, FailureLineKeepsToOneLine) {
+  TblFailure f{.code = kTblCannotOpen, .operation = "LoadTbl", .path = "D:\\a\r\nb.tbl"};
+  // A system's message may run over lines; a failure may carry no error.
+  f.sys_error = 32;
+  EXPECT_EQ(FailureLine(f, "The file is in use.\r\nTry later.\r\n"),
+            "D:\\a<13><10>b.tbl: cannot open the file for reading: The file is in use. Try "
+            "later. (system error 32) (code 5)");
+  f.sys_error = 0;
+  EXPECT_EQ(FailureLine(f, ""), "D:\\a<13><10>b.tbl: cannot open the file for reading (code 5)");
+}
+
+}  // namespace
+}  // namespace strforge

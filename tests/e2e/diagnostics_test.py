@@ -1,0 +1,361 @@
+"""End-to-end tests of the diagnostics on standard error: the line that
+explains each failure code, and the warnings about what a round trip would
+lose. Standard output, standard error and the files left behind are each
+compared byte for byte, and separately: the two streams are buffered
+differently, so their interleaving is not a thing to test.
+
+Usage: diagnostics_test.py EXE [--wine WINE_RUN]
+"""
+
+import contextlib
+import errno
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tool import BANNER, Tool, Tree, tbl  # noqa: E402
+
+TOOL = None
+
+REPORT = re.compile(r"Exception Exception in module .+ at [0-9A-F]{8}\.\Z")
+MESSAGE = "Vexmoor TBL file exception"
+
+# Holds a file open for writing until a second file appears, after it has
+# made a first one to say that it holds it. Wine keeps the share modes of
+# all its processes, so the tool's open for reading then fails.
+HOLD_JS = b"""
+var fso = new ActiveXObject("Scripting.FileSystemObject");
+var held = fso.OpenTextFile(WScript.Arguments(0), 8);
+fso.CreateTextFile(WScript.Arguments(1)).Close();
+var start = new Date().getTime();
+while (!fso.FileExists(WScript.Arguments(2)) && new Date().getTime() - start < 60000) {}
+held.Close();
+"""
+
+
+def lines(*texts):
+    return b"".join(t.encode("latin-1") + b"\r\n" for t in texts)
+
+
+def loaded(p):
+    return f'File "{p}" was successful loaded.'
+
+
+def exported(a, b):
+    return f'File "{a}" was successful exported to "{b}".'
+
+
+def imported(p):
+    return f'File "{p}" was successful imported.'
+
+
+def saved(p):
+    return f'File "{p}" was successful saved.'
+
+
+def system_reason(kind):
+    """The system's words for the failures these tests provoke."""
+    if TOOL.wine:
+        return {"busy": "Sharing violation (system error 32)",
+                "no directory": "Path not found (system error 3)"}[kind]
+    number = {"busy": errno.ENXIO, "no directory": errno.ENOENT}[kind]
+    return f"{os.strerror(number)} (system error {number})"
+
+
+def head(count, *offsets):
+    data = count.to_bytes(2, "little")
+    for offset in offsets:
+        data += offset.to_bytes(2, "little")
+    return data
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self.tree = Tree()
+        self.addCleanup(self.tree.close)
+
+    def reset(self):
+        """Empties the tree for the next case of a table."""
+        for name in os.listdir(self.tree.root):
+            path = self.tree.at(name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
+
+    def p(self, rel):
+        """The tool's spelling of a path in the tree."""
+        return TOOL.path(self.tree.at(rel))
+
+    def rel(self, rel):
+        """A relative path as typed on the tool's command line."""
+        return rel.replace("/", TOOL.sep)
+
+    def run_tool(self, *args):
+        return TOOL.run(args, cwd=self.tree.root)
+
+    def diagnostics(self, stderr, code):
+        """The diagnostic lines of standard error, without their prefix;
+        below them the report's two lines unchanged when the run failed,
+        and nothing else."""
+        got = stderr.decode("latin-1").split("\n")
+        self.assertEqual(got[-1], "", stderr)  # every line ends with LF
+        got = got[:-1]
+        if code == 1:
+            self.assertGreaterEqual(len(got), 2, stderr)
+            self.assertRegex(got[-2], REPORT)
+            self.assertEqual(got[-1], MESSAGE)
+            got = got[:-2]
+        for line in got:
+            self.assertTrue(line.startswith("strforge: "), line)
+            self.assertFalse(re.search(r"[\x00-\x1f\x7f]", line), line)
+        return [line[len("strforge: "):] for line in got]
+
+    def check(self, args, stdout, stderr, code, files=None):
+        rc, out, err = self.run_tool(*args)
+        self.assertEqual(out, BANNER + lines(*stdout))
+        self.assertEqual(rc, code, err)
+        self.assertEqual(self.diagnostics(err, code), stderr)
+        if files is not None:
+            self.assertEqual(self.tree.files(), files)
+
+    @contextlib.contextmanager
+    def unopenable(self, rel, data):
+        """A file that exists but cannot be opened for reading: a socket on
+        POSIX; under Wine a file that another process holds open for
+        writing."""
+        if not TOOL.wine:
+            with socket.socket(socket.AF_UNIX) as s:
+                s.bind(self.tree.at(rel))
+            yield
+            return
+        self.tree.write(rel, data)
+        helper = Tree()
+        self.addCleanup(helper.close)
+        script = helper.write("hold.js", HOLD_JS)
+        held, release = helper.at("held"), helper.at("release")
+        holder = subprocess.Popen(
+            [TOOL.wine, "cscript", "//nologo", TOOL.path(script), self.p(rel),
+             TOOL.path(held), TOOL.path(release)],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 60
+            while not os.path.exists(held):
+                self.assertIsNone(holder.poll(), "the holder ended early")
+                self.assertLess(time.monotonic(), deadline, "the holder never held the file")
+                time.sleep(0.05)
+            yield
+        finally:
+            with open(release, "wb"):
+                pass
+            holder.wait(timeout=60)
+
+
+class FailureLineTest(Case):
+    """One line above the report for every failure code."""
+
+    def test_damaged_and_unwritable(self):
+        big = "a" * 70000
+        cases = [
+            # name, source files, arguments, report lines, diagnostic line
+            ("2: offsets not rising", {"a.tbl": head(2, 6, 6) + b"ab"},
+             ["/e", "a.tbl", "a.txt"], [],
+             "{a.tbl}: offset 1 (6) is not greater than offset 0 (6); the file is damaged "
+             "(code 2)"),
+            ("3: offset at the file size", {"a.tbl": head(13, *range(28, 40), 2048) +
+                                            b"x" * 2020},
+             ["/e", "a.tbl", "a.txt"], [],
+             "{a.tbl}: offset 12 (2,048) is not smaller than the file size (2,048); the file "
+             "is damaged (code 3)"),
+            ("4: one byte", {"a.tbl": b"\x05"}, ["/e", "a.tbl", "a.txt"], [],
+             "{a.tbl}: the file is 1 byte long, too short to hold the count of entries "
+             "(2 bytes); the file is damaged (code 4)"),
+            ("4: shorter than its offsets", {"a.tbl": head(3000) + b"x" * 1998},
+             ["/e", "a.tbl", "a.txt"], [],
+             "{a.tbl}: the file is 2,000 bytes long, shorter than the 6,002 bytes that its "
+             "count (3,000 entries) and offsets take; the file is damaged (code 4)"),
+            ("6: no directory for the .tbl", {"a.txt": b"x"}, ["/i", "a.txt", "no/a.tbl"],
+             [imported("{a.txt}")],
+             "{no/a.tbl}: cannot write the file: " + system_reason("no directory") +
+             " (code 6)"),
+            ("7: an empty text file", {"a.txt": b""}, ["/i", "a.txt", "a.tbl"], [],
+             "{a.txt}: the text file is empty; there is nothing to import (code 7)"),
+            ("7: a text file that begins with NUL", {"a.txt": b"\x00a\r\nb"},
+             ["/i", "a.txt", "a.tbl"], [],
+             "{a.txt}: the text file begins with a NUL byte, so it holds no lines; there is "
+             "nothing to import (code 7)"),
+            ("8: no directory for the .txt", {"a.tbl": tbl(b"x")}, ["/e", "a.tbl", "no/a.txt"],
+             [loaded("{a.tbl}")],
+             "{no/a.txt}: cannot write the text file: " + system_reason("no directory") +
+             " (code 8)"),
+            ("9: an entry past 16-bit offsets",
+             {"a.txt": (big + "\r\nb").encode()}, ["/i", "a.txt", "a.tbl"],
+             [imported("{a.txt}")],
+             "{a.tbl}: entry 1 (line 2) of 2 would begin at byte 70,006, past byte 65,535, "
+             "the last that a 16-bit offset can name; nothing was written (code 9)"),
+            ("9: a last entry too long",
+             {"a.txt": b"a\r\n" + b"b" * 65536}, ["/i", "a.txt", "a.tbl"],
+             [imported("{a.txt}")],
+             "{a.tbl}: entry 1 (line 2), the last, is 65,536 bytes long, more than the 65,535 "
+             "that the format holds in its last entry; nothing was written (code 9)"),
+        ]
+        def fill(text):
+            return re.sub(r"\{([^}]+)\}", lambda m: self.p(m.group(1)), text)
+
+        for name, sources, args, stdout, line in cases:
+            with self.subTest(name):
+                self.reset()
+                for rel, data in sources.items():
+                    self.tree.write(rel, data)
+                self.check([args[0]] + [self.rel(a) for a in args[1:]],
+                           [fill(s) for s in stdout], [fill(line)], 1, files=sources)
+
+    def test_sources_that_cannot_be_opened(self):
+        # LoadTbl's own code 1 (no file at all) cannot happen here: the
+        # driver reports a missing source before it loads.
+        cases = [
+            ("1: a text file", "a.txt", b"x", ["/i", "a.txt", "a.tbl"],
+             "cannot open the text file for reading: {} (code 1)"),
+            ("5: a .tbl file", "a.tbl", tbl(b"x"), ["/e", "a.tbl", "a.txt"],
+             "cannot open the file for reading: {} (code 5)"),
+        ]
+        for name, source, data, args, words in cases:
+            with self.subTest(name):
+                self.reset()
+                with self.unopenable(source, data):
+                    self.check(args, [],
+                               [self.p(source) + ": " + words.format(system_reason("busy"))], 1)
+                self.assertEqual(os.listdir(self.tree.root), [source])
+
+    def test_control_bytes_in_a_name_are_escaped(self):
+        if TOOL.wine:
+            self.skipTest("Windows names hold no control bytes")
+        self.tree.write("a\n\x1b[2Jb.tbl", b"\x05")
+        self.check(["/e", "a\n\x1b[2Jb.tbl", "a.txt"], [],
+                   [self.p("a<10><27>[2Jb.tbl") + ": the file is 1 byte long, too short to "
+                    "hold the count of entries (2 bytes); the file is damaged (code 4)"], 1)
+
+
+class WarningTest(Case):
+    """Warnings change nothing else: the same report lines, the same files,
+    exit code 0."""
+
+    def test_export_warnings(self):
+        empty_last = head(2, 6, 7) + b"a" + b"\x00" * 65536
+        only_empty = head(1, 4) + b"\x00" * 65536
+        cases = [
+            # name, .tbl bytes, .txt written, warnings
+            ("escape text", tbl(b"Press <65> to go on", b"ok"), b"Press <65> to go on\r\nok",
+             ['entry 0 (line 1) holds "<65>", which an import turns into a byte: '
+              '"Press <65> to go on"']),
+            ("control bytes around it", tbl(b"\x1b[2J and <7>"), b"<27>[2J and <7>",
+             ['entry 0 (line 1) holds "<7>", which an import turns into a byte: '
+              '"<27>[2J and <7>"']),
+            ("a few lines, then a count",
+             tbl(*[b"<%d>" % i for i in range(1, 7)]),
+             b"\r\n".join(b"<%d>" % i for i in range(1, 7)),
+             [f'entry {i} (line {i + 1}) holds "<{i + 1}>", which an import turns into a byte'
+              for i in range(3)] + ["3 more entries like these, up to entry 5 (line 6)"]),
+            ("empty last entry", empty_last, b"a\r\n",
+             ["entry 1 (line 2), the last, is empty: its line vanishes, and an import gives "
+              "back 1 entry, not 2"]),
+            ("empty only entry", only_empty, b"",
+             ["entry 0 (line 1), the only one, is empty: the .txt is written empty, and an "
+              "import refuses it (code 7)"]),
+        ]
+        for name, data, txt, warnings in cases:
+            with self.subTest(name):
+                self.reset()
+                self.tree.write("a.tbl", data)
+                tbl_path, txt_path = self.p("a.tbl"), self.p("a.txt")
+                self.check(["/e", "a.tbl", "a.txt"],
+                           [loaded(tbl_path), exported(tbl_path, txt_path)],
+                           [f"{tbl_path}: warning: {w}" for w in warnings], 0,
+                           files={"a.tbl": data, "a.txt": txt})
+
+    def test_import_warnings(self):
+        cases = [
+            # name, .txt bytes, .tbl written, warnings
+            ("text decoded a second time", b"<1<48>>\r\nok", tbl(b"\n", b"ok"),
+             ['entry 0 (line 1) still holds "<10>" after decoding, and the .tbl gets the byte '
+              'it names instead']),
+            ("empty entry before the last", b"a\r\n\r\nb", tbl(b"a", b"", b"b"),
+             ["entry 1 (line 2) is empty: offsets 1 and 2 of the .tbl come out equal, which "
+              "the tool refuses to read back (code 2)"]),
+            ("empty last entry", b"a\r\n\r\n", tbl(b"a", b""),
+             ["entry 1 (line 2), the last, is empty: offset 1 of the .tbl comes out equal to "
+              "its size, which the tool refuses to read back (code 3)"]),
+            ("many empty lines stay few lines", b"a" + b"\r\n" * 1500 + b"b",
+             tbl(b"a", *[b""] * 1499, b"b"),
+             [f"entry {i} (line {i + 1}) is empty: offsets {i} and {i + 1} of the .tbl come "
+              "out equal, which the tool refuses to read back (code 2)" for i in (1, 2, 3)] +
+             ["1,496 more entries like these, up to entry 1,499 (line 1,500)"]),
+        ]
+        for name, data, written, warnings in cases:
+            with self.subTest(name):
+                self.reset()
+                self.tree.write("a.txt", data)
+                tbl_path, txt_path = self.p("a.tbl"), self.p("a.txt")
+                self.check(["/i", "a.txt", "a.tbl"], [imported(txt_path), saved(tbl_path)],
+                           [f"{txt_path}: warning: {w}" for w in warnings], 0,
+                           files={"a.txt": data, "a.tbl": written})
+
+    def test_the_tool_refuses_what_the_warning_foretold(self):
+        # The import warns and writes; the export of that .tbl then stops
+        # with the code that the warning named.
+        self.tree.write("a.txt", b"a\r\n\r\nb")
+        rc, _, err = self.run_tool("/i", "a.txt", "a.tbl")
+        self.assertEqual(rc, 0)
+        self.assertIn(b"(code 2)", err)
+        rc, _, err = self.run_tool("/e", "a.tbl", "b.txt")
+        self.assertEqual(self.diagnostics(err, rc), [
+            self.p("a.tbl") + ": offset 2 (9) is not greater than offset 1 (9); the file is "
+            "damaged (code 2)"])
+
+    def test_each_file_of_a_batch_names_itself(self):
+        self.tree.write("in/a.tbl", tbl(b"<1>"))
+        self.tree.write("in/clean.tbl", tbl(b"ok"))
+        self.tree.write("in/sub/b.tbl", tbl(b"ok", b"x<2>"))
+        rc, out, err = self.run_tool("/e", self.rel("in/*.tbl"), "out")
+        self.assertEqual(rc, 0)
+        pairs = [("in/a.tbl", "out/a.tbl.txt"), ("in/clean.tbl", "out/clean.tbl.txt"),
+                 ("in/sub/b.tbl", "out/sub/b.tbl.txt")]
+        stdout = [line for s, d in pairs
+                  for line in (loaded(self.p(s)), exported(self.p(s), self.p(d)))]
+        stderr = [self.p("in/a.tbl") + ': warning: entry 0 (line 1) holds "<1>", which an '
+                  'import turns into a byte',
+                  self.p("in/sub/b.tbl") + ': warning: entry 1 (line 2) holds "<2>", which an '
+                  'import turns into a byte: "x<2>"']
+        got_out = out[len(BANNER):].decode("latin-1").split("\r\n")
+        self.assertEqual(out[:len(BANNER)], BANNER)
+        self.assertEqual(got_out[-1], "")
+        got_err = self.diagnostics(err, rc)
+        if TOOL.wine:  # the system's enumeration order
+            self.assertEqual(sorted(got_out[:-1]), sorted(stdout))
+            self.assertEqual(sorted(got_err), sorted(stderr))
+        else:
+            self.assertEqual(got_out[:-1], stdout)
+            self.assertEqual(got_err, stderr)
+        self.assertEqual(self.tree.read("out/sub/b.tbl.txt"), b"ok\r\nx<2>")
+
+
+def main():
+    global TOOL
+    args = sys.argv[1:]
+    wine = None
+    if "--wine" in args:
+        at = args.index("--wine")
+        wine = args[at + 1]
+        del args[at:at + 2]
+    TOOL = Tool(args[0], wine)
+    unittest.main(argv=[sys.argv[0]] + args[1:], verbosity=1)
+
+
+if __name__ == "__main__":
+    main()
