@@ -17,14 +17,11 @@ namespace {
 
 class PosixInputFile : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
+  // `size` is what fstat said right after the open.
+  PosixInputFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
   ~PosixInputFile() override { close(fd_); }
 
-  uint64_t Size() override {
-    struct stat st;
-    if (fstat(fd_, &st) != 0) return 0;
-    return static_cast<uint64_t>(st.st_size);
-  }
+  uint64_t Size() override { return size_; }
 
   size_t Read(void* buffer, size_t count) override {
     char* p = static_cast<char*>(buffer);
@@ -40,6 +37,7 @@ class PosixInputFile : public InputFile {
 
  private:
   int fd_;
+  uint64_t size_;
 };
 
 bool WriteAll(int fd, std::string_view bytes, SysError* error) {
@@ -60,6 +58,35 @@ bool WriteAll(int fd, std::string_view bytes, SysError* error) {
 // Writes the bytes and closes the file.
 bool WriteInPlace(int fd, std::string_view bytes, SysError* error) {
   bool ok = WriteAll(fd, bytes, error);
+  if (close(fd) != 0 && ok) {
+    *error = errno;
+    ok = false;
+  }
+  return ok;
+}
+
+// Overwrites an existing regular file where no temporary file can be made
+// beside it. The room for the new length is reserved before any old byte
+// is touched, so that a full disk fails with the old contents whole; only
+// then do the bytes go over them, and the file is cut to their length.
+bool OverwriteInPlace(int fd, std::string_view bytes, SysError* error) {
+  const off_t length = static_cast<off_t>(bytes.size());
+  struct stat st;
+  if (fstat(fd, &st) == 0 && length > st.st_size) {
+    const int reason = posix_fallocate(fd, st.st_size, length - st.st_size);
+    if (reason != 0) {
+      // Whatever part of the room was had goes again.
+      if (ftruncate(fd, st.st_size) != 0) { /* the old bytes are untouched */ }
+      close(fd);
+      *error = reason;
+      return false;
+    }
+  }
+  bool ok = WriteAll(fd, bytes, error);
+  if (ok && ftruncate(fd, length) != 0) {
+    *error = errno;
+    ok = false;
+  }
   if (close(fd) != 0 && ok) {
     *error = errno;
     ok = false;
@@ -109,8 +136,8 @@ bool ReplaceRegularFile(const std::string& target, std::string_view bytes,
     if (old && (reason == EACCES || reason == EPERM)) {
       // The directory takes no new file, but the file itself may be
       // written: overwriting it in place is the only way to save there.
-      int in_place = open(target.c_str(), flags | O_TRUNC);
-      if (in_place >= 0) return WriteInPlace(in_place, bytes, error);
+      int in_place = open(target.c_str(), flags);
+      if (in_place >= 0) return OverwriteInPlace(in_place, bytes, error);
     }
     *error = reason;
     return false;
@@ -203,14 +230,19 @@ class PosixDisk : public Disk {
     }
     // A directory opens here, but is no file to read.
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
       close(fd);
       *error = EISDIR;
       return nullptr;
     }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return std::make_unique<PosixInputFile>(fd);
+    // Reads of a regular file never wait, whatever the flag says: only
+    // other files need it cleared, and a batch saves two calls a file.
+    if (!known || !S_ISREG(st.st_mode)) {
+      int flags = fcntl(fd, F_GETFL);
+      if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return std::make_unique<PosixInputFile>(fd, known ? static_cast<uint64_t>(st.st_size) : 0);
   }
 
   bool ReplaceFile(const std::string& path, std::string_view bytes,
@@ -220,14 +252,23 @@ class PosixDisk : public Disk {
       *error = ENOENT;
       return false;
     }
+    // lstat first: it settles the common cases, nothing there yet or a
+    // plain file, in one call; only a link takes the second.
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
+    if (lstat(path.c_str(), &st) != 0) {
       if (errno != ENOENT) {
-        *error = errno;  // a link that loops, a path through a file, ...
+        *error = errno;  // a path through a file, no access, ...
         return false;
       }
-      // Nothing there yet, or a link to nothing: the file is made where
-      // the links lead.
+      return ReplaceRegularFile(path, bytes, nullptr, flags, error);
+    }
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && stat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        *error = errno;  // a link that loops, ...
+        return false;
+      }
+      // A link to nothing: the file is made where the links lead.
       return ReplaceRegularFile(FollowLinks(path), bytes, nullptr, flags, error);
     }
     // An existing destination must open with the access asked for, or it
@@ -239,7 +280,7 @@ class PosixDisk : public Disk {
     }
     if (S_ISREG(st.st_mode)) {
       close(fd);
-      return ReplaceRegularFile(FollowLinks(path), bytes, &st, flags, error);
+      return ReplaceRegularFile(link ? FollowLinks(path) : path, bytes, &st, flags, error);
     }
     // A device or a FIFO is written in place, never replaced.
     int file_flags = fcntl(fd, F_GETFL);

@@ -69,6 +69,36 @@ bool WriteInPlace(HANDLE handle, std::string_view bytes, SysError* error) {
   return ok;
 }
 
+// Overwrites an existing disk file where no temporary file can be made
+// beside it. The file is first made as long as the new bytes, which takes
+// the room for them before any old byte is touched, so that a full disk
+// fails with the old contents whole; only then do the bytes go over them.
+bool OverwriteInPlace(HANDLE handle, std::string_view bytes, SysError* error) {
+  LARGE_INTEGER old_size, length, start;
+  length.QuadPart = static_cast<LONGLONG>(bytes.size());
+  start.QuadPart = 0;
+  if (GetFileSizeEx(handle, &old_size) && length.QuadPart > old_size.QuadPart &&
+      (!SetFilePointerEx(handle, length, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))) {
+    *error = static_cast<SysError>(GetLastError());
+    // Whatever part of the room was had goes again.
+    SetFilePointerEx(handle, old_size, nullptr, FILE_BEGIN);
+    SetEndOfFile(handle);
+    CloseHandle(handle);
+    return false;
+  }
+  SetFilePointerEx(handle, start, nullptr, FILE_BEGIN);
+  bool ok = WriteAll(handle, bytes, error);
+  if (ok && !SetEndOfFile(handle)) {
+    *error = static_cast<SysError>(GetLastError());
+    ok = false;
+  }
+  if (!CloseHandle(handle) && ok) {
+    *error = static_cast<SysError>(GetLastError());
+    ok = false;
+  }
+  return ok;
+}
+
 std::string DirectoryOf(const std::string& path) {
   size_t cut = path.find_last_of("\\/:");
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
@@ -182,7 +212,7 @@ class Win32Disk : public Disk {
       if (existing != INVALID_HANDLE_VALUE && *error == ERROR_ACCESS_DENIED) {
         // The directory takes no new file, but the file itself may be
         // written: overwriting it in place is the only way to save there.
-        return WriteInPlace(existing, bytes, error);
+        return OverwriteInPlace(existing, bytes, error);
       }
       if (existing != INVALID_HANDLE_VALUE) CloseHandle(existing);
       return false;

@@ -1,0 +1,132 @@
+/* An LD_PRELOAD shim that injects file-system faults into the tool, driven
+ * by environment variables:
+ *
+ *   STRFORGE_FAULT_WRITE_PATH   fnmatch pattern for the paths of open files
+ *   STRFORGE_FAULT_WRITE_LIMIT  the free space, in bytes, that such files
+ *                               may grow by in all; past it write() fails
+ *                               with ENOSPC and posix_fallocate() with
+ *                               ENOSPC, as on a disk that has filled up.
+ *                               Writing over bytes a file already has takes
+ *                               no space.
+ *   STRFORGE_FAULT_OPEN_PATH    fnmatch pattern for paths passed to open()
+ *   STRFORGE_FAULT_UNLINK       a path removed just before the first such
+ *                               open (a file that vanishes meanwhile)
+ *   STRFORGE_FAULT_WAIT_FOR     a path whose existence the first such open
+ *                               waits for (at most 20 s), so that a test can
+ *                               act while the tool stands still
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+static long long used;
+static int open_fired;
+
+static void* Real(const char* name) { return dlsym(RTLD_NEXT, name); }
+
+/* The free space left when fd is a file that the disk-full fault covers;
+ * -1 when it is not. */
+static long long Room(int fd) {
+  const char* pattern = getenv("STRFORGE_FAULT_WRITE_PATH");
+  const char* limit = getenv("STRFORGE_FAULT_WRITE_LIMIT");
+  if (!pattern || !limit) return -1;
+  char link[64], path[8192];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n < 0) return -1;
+  path[n] = '\0';
+  if (fnmatch(pattern, path, 0) != 0) return -1;
+  long long room = atoll(limit) - used;
+  return room > 0 ? room : 0;
+}
+
+/* How many bytes from `at` on the file already has: those take no space
+ * when written again. Devices and pipes have none. */
+static long long Allocated(int fd, long long at) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return st.st_size > at ? st.st_size - at : 0;
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  static ssize_t (*real)(int, const void*, size_t);
+  if (!real) real = (ssize_t (*)(int, const void*, size_t))Real("write");
+  long long room = Room(fd);
+  if (room < 0) return real(fd, buffer, count);
+  off_t at = lseek(fd, 0, SEEK_CUR);
+  long long free_ride = at < 0 ? 0 : Allocated(fd, at);
+  if ((long long)count > free_ride + room) {
+    count = (size_t)(free_ride + room);
+    if (count == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+  }
+  ssize_t n = real(fd, buffer, count);
+  if (n > free_ride) used += n - free_ride;
+  return n;
+}
+
+static int Fallocate(const char* name, int fd, off_t offset, off_t length) {
+  int (*real)(int, off_t, off_t) = (int (*)(int, off_t, off_t))Real(name);
+  long long room = Room(fd);
+  if (room < 0) return real(fd, offset, length);
+  long long growth = length - Allocated(fd, offset);
+  if (growth > room) return ENOSPC;
+  int result = real(fd, offset, length);
+  if (result == 0 && growth > 0) used += growth;
+  return result;
+}
+
+int posix_fallocate(int fd, off_t offset, off_t length) {
+  return Fallocate("posix_fallocate", fd, offset, length);
+}
+
+int posix_fallocate64(int fd, off_t offset, off_t length) {
+  return Fallocate("posix_fallocate64", fd, offset, length);
+}
+
+static void BeforeOpen(const char* path) {
+  const char* pattern = getenv("STRFORGE_FAULT_OPEN_PATH");
+  if (!pattern || open_fired || fnmatch(pattern, path, 0) != 0) return;
+  open_fired = 1;
+  const char* victim = getenv("STRFORGE_FAULT_UNLINK");
+  if (victim) unlink(victim);
+  const char* wait_for = getenv("STRFORGE_FAULT_WAIT_FOR");
+  if (wait_for) {
+    struct timespec tick = {0, 10 * 1000 * 1000};
+    for (int i = 0; i < 2000 && access(wait_for, F_OK) != 0; ++i) nanosleep(&tick, NULL);
+  }
+}
+
+#define OPEN_SHIM(name, ...)                                            \
+  int name(__VA_ARGS__, int flags, ...) {                               \
+    static int (*real)();                                               \
+    if (!real) real = (int (*)())Real(#name);                           \
+    mode_t mode = 0;                                                    \
+    if (flags & (O_CREAT | O_TMPFILE)) {                                \
+      va_list args;                                                     \
+      va_start(args, flags);                                            \
+      mode = va_arg(args, mode_t);                                      \
+      va_end(args);                                                     \
+    }                                                                   \
+    BeforeOpen(path);                                                   \
+    return OPEN_CALL;                                                   \
+  }
+
+#define OPEN_CALL real(path, flags, mode)
+OPEN_SHIM(open, const char* path)
+OPEN_SHIM(open64, const char* path)
+#undef OPEN_CALL
+#define OPEN_CALL real(dir, path, flags, mode)
+OPEN_SHIM(openat, int dir, const char* path)
+OPEN_SHIM(openat64, int dir, const char* path)

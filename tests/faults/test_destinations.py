@@ -1,0 +1,96 @@
+"""Destinations that cannot be written: a read-only directory, a read-only
+file, a directory in the way. The run fails after the load with the report
+and exit code 1, and the destination keeps every byte."""
+
+import os
+
+from harness import Case, exported, file_entry, imported, lines, loaded, saved, tbl
+
+TABLE = tbl(b"one", b"two\r\n")
+TEXT = b"one\r\ntwo<13><10>"
+
+
+class UnwritableTest(Case):
+    def setUp(self):
+        super().setUp()
+        self.tree.write("a.tbl", TABLE)
+        self.tree.write("a.txt", TEXT)
+
+    def test_read_only_directory_takes_no_new_file(self):
+        os.mkdir(self.p("locked"))
+        os.chmod(self.p("locked"), 0o555)
+        before = self.tree.snapshot()
+        for mode, source, name, line in (("/e", "a.tbl", "a.txt", loaded),
+                                         ("/i", "a.txt", "a.tbl", imported)):
+            with self.subTest(mode=mode):
+                result = self.run_tool(mode, self.p(source), self.p("locked/" + name))
+                self.assertFailed(result, lines(line(self.p(source))))
+        self.assertTreeIs(before)
+
+    def test_file_modes_the_save_needs(self):
+        # A .txt is saved with write access, a .tbl with read and write
+        # access: a write-only .tbl cannot be saved, a write-only .txt can.
+        cases = [
+            ("/e", 0o444, False), ("/i", 0o444, False),
+            ("/e", 0o222, True), ("/i", 0o222, False),
+        ]
+        for mode, bits, writes in cases:
+            with self.subTest(mode=mode, bits=oct(bits)):
+                source, destination = ("a.tbl", "d.txt") if mode == "/e" else ("a.txt", "d.tbl")
+                self.tree.write(destination, b"old bytes", mode=bits)
+                before = self.tree.snapshot()
+                result = self.run_tool(mode, self.p(source), self.p(destination))
+                if not writes:
+                    first = loaded if mode == "/e" else imported
+                    self.assertFailed(result, lines(first(self.p(source))))
+                    self.assertTreeIs(before)
+                    continue
+                self.assertSucceeded(result, lines(
+                    loaded(self.p(source)), exported(self.p(source), self.p(destination))))
+                expected = dict(before)
+                expected[destination] = file_entry(TEXT, bits)
+                self.assertTreeIs(expected)
+                os.remove(self.p(destination))
+
+    def test_existing_file_in_a_read_only_directory_is_overwritten_in_place(self):
+        self.tree.write("locked/a.tbl", b"a longer old table than the new one")
+        os.chmod(self.p("locked"), 0o555)
+        before = self.tree.snapshot()
+        result = self.run_tool("/i", self.p("a.txt"), self.p("locked/a.tbl"))
+        self.assertSucceeded(result, lines(imported(self.p("a.txt")),
+                                           saved(self.p("locked/a.tbl"))))
+        expected = dict(before)
+        expected["locked/a.tbl"] = file_entry(TABLE)
+        self.assertTreeIs(expected)
+
+    def test_directory_in_the_way(self):
+        self.tree.write("d.txt/inside", b"kept")
+        self.tree.write("d.tbl/inside", b"kept")
+        before = self.tree.snapshot()
+        for mode, source, destination, line in (("/e", "a.tbl", "d.txt", loaded),
+                                                ("/i", "a.txt", "d.tbl", imported)):
+            with self.subTest(mode=mode):
+                result = self.run_tool(mode, self.p(source), self.p(destination))
+                self.assertFailed(result, lines(line(self.p(source))))
+        self.assertTreeIs(before)
+
+    def test_directory_in_the_way_stops_a_batch(self):
+        for name in ("1", "2", "3"):
+            self.tree.write(f"in/{name}.tbl", TABLE)
+        os.makedirs(self.p("out/2.tbl.txt"))
+        before = self.tree.snapshot()
+        result = self.run_tool("/e", self.p("in") + "/*.tbl", self.p("out"))
+        self.assertFailed(result, lines(
+            loaded(self.p("in/1.tbl")), exported(self.p("in/1.tbl"), self.p("out/1.tbl.txt")),
+            loaded(self.p("in/2.tbl"))))
+        expected = dict(before)
+        expected["out/1.tbl.txt"] = file_entry(TEXT)
+        self.assertTreeIs(expected)
+
+    def test_a_file_in_the_way_of_a_destination_directory(self):
+        self.tree.write("in/sub/a.tbl", TABLE)
+        self.tree.write("out/sub", b"a file, not a directory")
+        before = self.tree.snapshot()
+        result = self.run_tool("/e", self.p("in") + "/*.tbl", self.p("out"))
+        self.assertFailed(result, lines(loaded(self.p("in/sub/a.tbl"))))
+        self.assertTreeIs(before)

@@ -1,0 +1,99 @@
+"""A destination that runs out of space: /dev/full, and a disk that fills
+up in the middle of a save. The run fails with the report and exit code 1,
+an existing destination keeps every byte, and nothing is left beside it."""
+
+import os
+
+from harness import (Case, exported, file_entry, imported, lines, loaded, saved,
+                     tbl)
+
+# Large enough that a save takes many blocks: the disk fills in its middle.
+ENTRIES = [bytes([65 + i % 26]) * 1000 + b"\r\n" for i in range(40)]
+TABLE = tbl(*ENTRIES)
+TEXT = b"\r\n".join(e.replace(b"\r\n", b"<13><10>") for e in ENTRIES)
+
+
+class DevFullTest(Case):
+    def test_saves_to_dev_full_fail(self):
+        self.tree.write("a.tbl", TABLE)
+        self.tree.write("a.txt", TEXT)
+        before = self.tree.snapshot()
+        for mode, source, line in (("/e", "a.tbl", loaded), ("/i", "a.txt", imported)):
+            with self.subTest(mode=mode):
+                result = self.run_tool(mode, self.p(source), "/dev/full")
+                self.assertFailed(result, lines(line(self.p(source))))
+        self.assertTreeIs(before)
+
+
+class DiskFillsTest(Case):
+    def fill_after(self, limit):
+        """The disk of out/ has `limit` bytes free."""
+        return self.faults(write_path=self.p("out") + "/*", write_limit=limit)
+
+    def test_a_save_that_fills_the_disk_leaves_the_destination_alone(self):
+        self.tree.write("a.tbl", TABLE)
+        self.tree.write("a.txt", TEXT)
+        cases = [
+            # (mode, source, destination, first report line)
+            ("/e", "a.tbl", "out/a.txt", loaded),
+            ("/i", "a.txt", "out/a.tbl", imported),
+        ]
+        for mode, source, destination, line in cases:
+            for existing in (None, b"the old contents"):
+                with self.subTest(mode=mode, existing=existing):
+                    if existing:
+                        self.tree.write(destination, existing)
+                    else:
+                        self.tree.write("out/keep", b"")
+                    before = self.tree.snapshot()
+                    result = self.run_tool(mode, self.p(source), self.p(destination),
+                                           env=self.fill_after(len(TABLE) // 2))
+                    self.assertFailed(result, lines(line(self.p(source))))
+                    self.assertTreeIs(before)
+
+    def test_a_save_that_just_fits(self):
+        self.tree.write("a.tbl", TABLE)
+        self.tree.write("out/a.txt", b"old")
+        result = self.run_tool("/e", self.p("a.tbl"), self.p("out/a.txt"),
+                               env=self.fill_after(len(TEXT)))
+        self.assertSucceeded(result, lines(loaded(self.p("a.tbl")),
+                                           exported(self.p("a.tbl"), self.p("out/a.txt"))))
+        self.assertEqual(self.tree.read("out/a.txt"), TEXT)
+
+    def test_the_third_of_five_fills_the_disk(self):
+        # Room for two files: the third fails, the run stops, the last two
+        # stay as they were and the first two are complete.
+        for i in range(1, 6):
+            self.tree.write(f"in/{i}.tbl", TABLE)
+        self.tree.write("out/3.tbl.txt", b"an older export")
+        self.tree.write("out/4.tbl.txt", b"another")
+        before = self.tree.snapshot()
+        result = self.run_tool("/e", self.p("in") + "/*.tbl", self.p("out"),
+                               env=self.fill_after(2 * len(TEXT) + len(TEXT) // 3))
+        done = [(self.p(f"in/{i}.tbl"), self.p(f"out/{i}.tbl.txt")) for i in (1, 2)]
+        self.assertFailed(result, lines(
+            *[t for s, d in done for t in (loaded(s), exported(s, d))],
+            loaded(self.p("in/3.tbl"))))
+        expected = dict(before)
+        expected["out/1.tbl.txt"] = expected["out/2.tbl.txt"] = file_entry(TEXT)
+        self.assertTreeIs(expected)
+
+
+class InPlaceFillsTest(Case):
+    """Where the directory takes no new file, an existing destination is
+    overwritten in place: the room for it is taken before the first byte."""
+
+    def test_a_full_disk_leaves_the_old_file_whole(self):
+        self.tree.write("a.txt", TEXT)
+        self.tree.write("out/a.tbl", b"the old table", mode=0o644)
+        os.chmod(self.p("out"), 0o555)
+        before = self.tree.snapshot()
+        result = self.run_tool("/i", self.p("a.txt"), self.p("out/a.tbl"),
+                               env=self.faults(write_path=self.p("out") + "/*",
+                                               write_limit=100))
+        self.assertFailed(result, lines(imported(self.p("a.txt"))))
+        self.assertTreeIs(before)
+        # With room enough, the same save goes through in place.
+        result = self.run_tool("/i", self.p("a.txt"), self.p("out/a.tbl"))
+        self.assertSucceeded(result, lines(imported(self.p("a.txt")), saved(self.p("out/a.tbl"))))
+        self.assertEqual(self.tree.read("out/a.tbl"), TABLE)
