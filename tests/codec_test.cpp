@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "decode_sweep.h"
@@ -92,6 +93,23 @@ TEST(DecodeTextTest, MatchesLiteralSweepOnRandomText) {
     }
     ASSERT_EQ(DecodeText(text), DecodeSweepLiteral(text)) << text;
   }
+}
+
+// Every string of up to six bytes over the bytes escapes are made of (and
+// one that is not): short enough to try them all.
+TEST(DecodeTextTest, MatchesLiteralSweepOnEveryShortText) {
+  const std::string alphabet = "<>0126x";
+  std::string text;
+  std::function<void(size_t)> grow = [&](size_t left) {
+    ASSERT_EQ(DecodeText(text), DecodeSweepLiteral(text)) << text;
+    if (left == 0) return;
+    for (char c : alphabet) {
+      text.push_back(c);
+      grow(left - 1);
+      text.pop_back();
+    }
+  };
+  grow(6);
 }
 
 // Chains in which every decoded byte completes the next escape: one

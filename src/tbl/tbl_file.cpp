@@ -15,16 +15,21 @@ constexpr uint8_t kTblCategory = 34;
 
 }  // namespace
 
-TTblFile::TTblFile(Disk& disk) : disk_(disk) {
-  exception_ptr_ = std::make_exception_ptr(
-      TblException(kTblCategory, 0, kTblExceptionMessage,
-                reinterpret_cast<const void*>(&ThrowTableException)));
-  // Reach the object inside exception storage once, to update its code.
-  try {
-    std::rethrow_exception(exception_ptr_);
-  } catch (TblException& e) {
-    exception_ = &e;
+TTblFile::TTblFile(Disk& disk) : disk_(disk) {}
+
+TblException& TTblFile::TheException() const {
+  if (!exception_) {
+    exception_ptr_ = std::make_exception_ptr(
+        TblException(kTblCategory, 0, kTblExceptionMessage,
+                     reinterpret_cast<const void*>(&ThrowTableException)));
+    // Reach the object inside exception storage once, to update its code.
+    try {
+      std::rethrow_exception(exception_ptr_);
+    } catch (TblException& e) {
+      exception_ = &e;
+    }
   }
+  return *exception_;
 }
 
 TTblFile::~TTblFile() = default;
@@ -36,8 +41,9 @@ void TTblFile::RaiseTblError(uint32_t code) {
 }
 
 void TTblFile::Fail(TblFailure failure) {
-  exception_->ErrorCode = failure.code;
-  exception_->Failure = std::move(failure);
+  TblException& exception = TheException();
+  exception.ErrorCode = failure.code;
+  exception.Failure = std::move(failure);
   ThrowTableException(exception_ptr_);
 }
 

@@ -85,19 +85,22 @@ class TTblFile {
   [[noreturn]] void RaiseTblError(uint32_t code);
 
   // The one exception object of this table (category 34).
-  const Exception& TableException() const { return *exception_; }
-  const TblFailure& LastFailure() const { return exception_->Failure; }
+  const Exception& TableException() const { return TheException(); }
+  const TblFailure& LastFailure() const { return TheException().Failure; }
 
  private:
   // Records what failed and raises it.
   [[noreturn]] void Fail(TblFailure failure);
   void Fire(const TTblHook& hook, uint32_t index);
+  // Made on first use: reaching it costs a throw, which a table that never
+  // fails, as in a batch of thousands, need not pay.
+  TblException& TheException() const;
 
   Disk& disk_;
-  // The exception lives in exception storage from the start, so every raise
-  // throws the same object, and one in flight outlives the table.
-  std::exception_ptr exception_ptr_;
-  TblException* exception_ = nullptr;
+  // The exception lives in exception storage, so every raise throws the
+  // same object, and one in flight outlives the table.
+  mutable std::exception_ptr exception_ptr_;
+  mutable TblException* exception_ = nullptr;
 };
 
 // The fixed message of every string-table failure.

@@ -121,29 +121,31 @@ bool TTblFile::SaveTbl(const std::string& path) {
   const size_t count = Items.size();
   failure.count = count;
 
-  std::vector<std::string> decoded(count);
-  uint64_t position = 2 + 2 * uint64_t{count};
+  // Each entry is decoded straight behind the ones before it, so the table
+  // is held once, not once more as a list of decoded entries. Decoding
+  // never lengthens: the items' sizes bound the file, and the format
+  // bounds what is worth reserving.
+  const uint64_t table_end = 2 + 2 * uint64_t{count};
+  uint64_t bound = table_end;
+  for (const std::string& item : Items) bound += item.size();
+  std::string bytes(table_end, '\0');
+  bytes.reserve(std::min<uint64_t>(bound, table_end + 2 * 65536));
+  Put16(&bytes, 0, count);
   for (size_t i = 0; i < count; ++i) {
-    decoded[i] = DecodeText(Items[i]);
+    const size_t position = bytes.size();
+    bytes += DecodeText(Items[i]);
+    const size_t length = bytes.size() - position;
     // Offsets are 16-bit: every entry must begin by byte 65535, and the
     // reader takes the last one's length modulo 65536.
     const bool last = i + 1 == count;
-    if (position > 65535 || (last && decoded[i].size() >= 65536)) {
+    if (position > 65535 || (last && length >= 65536)) {
       failure.code = kTblBeyondFormat;
       failure.index = i;
       failure.value = position;
-      failure.previous = decoded[i].size();
+      failure.previous = length;
       Fail(failure);
     }
-    position += decoded[i].size();
-  }
-
-  std::string bytes(2 + 2 * count, '\0');
-  bytes.reserve(position);
-  Put16(&bytes, 0, count);
-  for (size_t i = 0; i < count; ++i) {
-    Put16(&bytes, 2 + 2 * i, bytes.size());
-    bytes += decoded[i];
+    Put16(&bytes, 2 + 2 * i, position);
   }
   if (!disk_.ReplaceFile(path, bytes, SaveAccess::ReadWrite, &failure.sys_error)) {
     failure.code = kTblCannotWrite;
