@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,13 +95,22 @@ bool OverwriteInPlace(int fd, std::string_view bytes, SysError* error) {
   return ok;
 }
 
-mode_t CreationMode() {
-  static const mode_t mode = [] {
-    mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  return mode;
+// Creates a new temporary file in `dir` (which ends with "/" or is empty)
+// and puts its name in *temp. It is made like any new file, with 0666 less
+// the umask, so a new destination needs no mode change afterwards. O_EXCL
+// refuses any name that exists, a link included.
+int CreateTemporary(const std::string& dir, std::string* temp) {
+  static unsigned counter = 0;
+  static const unsigned long process = static_cast<unsigned long>(getpid());
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".strforge-%lx-%x.tmp", process, counter++);
+    *temp = dir + name;
+    int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -129,8 +139,8 @@ std::string FollowLinks(std::string path) {
 // access it opened with.
 bool ReplaceRegularFile(const std::string& target, std::string_view bytes,
                         const struct stat* old, int flags, SysError* error) {
-  std::string temp = DirectoryOf(target) + ".strforge-XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  int fd = CreateTemporary(DirectoryOf(target), &temp);
   if (fd < 0) {
     const int reason = errno;
     if (old && (reason == EACCES || reason == EPERM)) {
@@ -143,15 +153,11 @@ bool ReplaceRegularFile(const std::string& target, std::string_view bytes,
     return false;
   }
   bool ok = WriteAll(fd, bytes, error);
-  if (ok) {
-    if (old) {
-      // The new file takes the old one's place: same permission bits and,
-      // where we may, the same owner.
-      if (fchown(fd, old->st_uid, old->st_gid) != 0) { /* not ours to give */ }
-      fchmod(fd, old->st_mode & 07777);
-    } else {
-      fchmod(fd, CreationMode());
-    }
+  if (ok && old) {
+    // The new file takes the old one's place: same permission bits and,
+    // where we may, the same owner.
+    if (fchown(fd, old->st_uid, old->st_gid) != 0) { /* not ours to give */ }
+    fchmod(fd, old->st_mode & 07777);
   }
   if (close(fd) != 0 && ok) {
     *error = errno;
@@ -167,9 +173,19 @@ bool ReplaceRegularFile(const std::string& target, std::string_view bytes,
 
 class PosixDisk : public Disk {
  public:
+  // A conversion asks twice in a row whether its source exists: the driver,
+  // then the load. The second question gets the first one's answer, once,
+  // unless this process changed the disk in between.
   bool FileExists(const std::string& path) override {
+    if (asked_ && path == asked_path_) {
+      asked_ = false;
+      return answer_;
+    }
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    answer_ = stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    asked_ = true;
+    asked_path_ = path;
+    return answer_;
   }
 
   bool DirectoryExists(const std::string& path) override {
@@ -178,6 +194,7 @@ class PosixDisk : public Disk {
   }
 
   bool MakeDirectory(const std::string& path) override {
+    asked_ = false;
     return mkdir(path.c_str(), 0777) == 0;
   }
 
@@ -247,6 +264,7 @@ class PosixDisk : public Disk {
 
   bool ReplaceFile(const std::string& path, std::string_view bytes,
                    SaveAccess access, SysError* error) override {
+    asked_ = false;
     const int flags = (access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY) | O_CLOEXEC;
     if (path.empty()) {
       *error = ENOENT;
@@ -289,6 +307,10 @@ class PosixDisk : public Disk {
   }
 
   std::string ErrorText(SysError error) override { return std::strerror(error); }
+ private:
+  bool asked_ = false;
+  std::string asked_path_;
+  bool answer_ = false;
 };
 
 }  // namespace
