@@ -44,3 +44,22 @@ inline std::string Printable(std::string_view bytes) {
       ::strforge::FuzzFailure(__FILE__, __LINE__, #actual " == " #expected); \
     }                                                                        \
   } while (0)
+
+#include "tbl/tbl_file.h"
+
+namespace strforge {
+
+// Runs one operation of the table: 0 when it returns true, else the code of
+// the failure it raised, which must be the table's own exception object.
+inline uint32_t CodeOf(TTblFile& table, bool (TTblFile::*operation)(const std::string&),
+                       const std::string& path) {
+  try {
+    FUZZ_CHECK((table.*operation)(path));
+    return 0;
+  } catch (const Exception& e) {
+    FUZZ_CHECK(&e == &table.TableException());
+    return e.ErrorCode;
+  }
+}
+
+}  // namespace strforge

@@ -85,17 +85,6 @@ uint32_t SaveReference(const std::vector<std::string>& items, std::string* bytes
   return count == 0 ? strforge::kTblEmpty : 0;
 }
 
-uint32_t CodeOf(TTblFile& table, bool (TTblFile::*operation)(const std::string&),
-                const std::string& path) {
-  try {
-    FUZZ_CHECK((table.*operation)(path));
-    return 0;
-  } catch (const strforge::Exception& e) {
-    FUZZ_CHECK(&e == &table.TableException());
-    return e.ErrorCode;
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

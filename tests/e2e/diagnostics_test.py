@@ -19,7 +19,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool import BANNER, Tool, Tree, tbl  # noqa: E402
+from tool import (BANNER, Tree, parse_args, exported, imported, lines, loaded,  # noqa: E402
+                  missing, saved, saved_with_error, tbl)
 
 TOOL = None
 
@@ -39,24 +40,9 @@ held.Close();
 """
 
 
-def lines(*texts):
-    return b"".join(t.encode("latin-1") + b"\r\n" for t in texts)
 
 
-def loaded(p):
-    return f'File "{p}" was successful loaded.'
 
-
-def exported(a, b):
-    return f'File "{a}" was successful exported to "{b}".'
-
-
-def imported(p):
-    return f'File "{p}" was successful imported.'
-
-
-def saved(p):
-    return f'File "{p}" was successful saved.'
 
 
 def system_reason(kind):
@@ -347,14 +333,8 @@ class WarningTest(Case):
 
 def main():
     global TOOL
-    args = sys.argv[1:]
-    wine = None
-    if "--wine" in args:
-        at = args.index("--wine")
-        wine = args[at + 1]
-        del args[at:at + 2]
-    TOOL = Tool(args[0], wine)
-    unittest.main(argv=[sys.argv[0]] + args[1:], verbosity=1)
+    TOOL, rest = parse_args(sys.argv[1:])
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool import BANNER, INVALID, Tool, Tree, tbl  # noqa: E402
+from tool import (BANNER, INVALID, Tree, parse_args, exported, imported, lines,  # noqa: E402
+                  loaded, missing, saved, tbl)
 
 TOOL = None
 
@@ -45,28 +46,10 @@ REPORT = re.compile(
     r"^Exception Exception in module (.+) at ([0-9A-F]{8})\.\n(.*)\n\Z", re.S)
 
 
-def lines(*texts):
-    return b"".join(t.encode("latin-1") + b"\r\n" for t in texts)
 
 
-def loaded(p):
-    return f'File "{p}" was successful loaded.'
 
 
-def exported(a, b):
-    return f'File "{a}" was successful exported to "{b}".'
-
-
-def imported(p):
-    return f'File "{p}" was successful imported.'
-
-
-def saved(p):
-    return f'File "{p}" was successful saved.'
-
-
-def missing(p):
-    return f'File "{p}" not exist.'
 
 
 class Case(unittest.TestCase):
@@ -301,14 +284,8 @@ class BatchTest(Case):
 
 def main():
     global TOOL
-    args = sys.argv[1:]
-    wine = None
-    if "--wine" in args:
-        at = args.index("--wine")
-        wine = args[at + 1]
-        del args[at:at + 2]
-    TOOL = Tool(args[0], wine)
-    unittest.main(argv=[sys.argv[0]] + args[1:], verbosity=1)
+    TOOL, rest = parse_args(sys.argv[1:])
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
 
 
 if __name__ == "__main__":

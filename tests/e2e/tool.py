@@ -35,6 +35,17 @@ class Tool:
         return [line for line in lines if line]
 
 
+def parse_args(argv):
+    """EXE [--wine WINE_RUN] [unittest arguments]: the Tool, and the rest."""
+    args = list(argv)
+    wine = None
+    if "--wine" in args:
+        at = args.index("--wine")
+        wine = args[at + 1]
+        del args[at:at + 2]
+    return Tool(args[0], wine), args[1:]
+
+
 class Tree:
     """A temporary directory tree, removed afterwards."""
 
@@ -80,3 +91,32 @@ def tbl(*entries):
         body += entry
         position += len(entry)
     return head + body
+
+
+def lines(*texts):
+    """Report lines as the tool writes them: each ended by CR LF."""
+    return b"".join(t.encode("latin-1") + b"\r\n" for t in texts)
+
+
+def loaded(p):
+    return f'File "{p}" was successful loaded.'
+
+
+def exported(a, b):
+    return f'File "{a}" was successful exported to "{b}".'
+
+
+def saved_with_error(a, b):
+    return f'File "{a}" was saved with error to "{b}".'
+
+
+def imported(p):
+    return f'File "{p}" was successful imported.'
+
+
+def saved(p):
+    return f'File "{p}" was successful saved.'
+
+
+def missing(p):
+    return f'File "{p}" not exist.'

@@ -16,7 +16,9 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from tool import BANNER, tbl  # noqa: E402,F401
+import tool  # noqa: E402
+from tool import (BANNER, exported, imported, loaded, missing,  # noqa: E402,F401
+                  saved, saved_with_error, tbl)
 
 FAULT_USER = "strforge-fault"
 
@@ -78,33 +80,16 @@ def fault_user():
     return entry.pw_uid, entry.pw_gid
 
 
-def loaded(p):
-    return f'File "{p}" was successful loaded.'
 
 
-def exported(a, b):
-    return f'File "{a}" was successful exported to "{b}".'
 
 
-def saved_with_error(a, b):
-    return f'File "{a}" was saved with error to "{b}".'
 
-
-def imported(p):
-    return f'File "{p}" was successful imported.'
-
-
-def saved(p):
-    return f'File "{p}" was successful saved.'
-
-
-def missing(p):
-    return f'File "{p}" not exist.'
 
 
 def lines(*texts):
     """What the tool prints: the banner, then each line with CR LF."""
-    return BANNER + b"".join(t.encode("latin-1") + b"\r\n" for t in texts)
+    return BANNER + tool.lines(*texts)
 
 
 def walk(root):
