@@ -47,15 +47,6 @@ std::string Pattern(size_t length) {
   return bytes;
 }
 
-uint32_t CodeOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Exception& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
-
 class TblFormatTest : public ::testing::Test {
  protected:
   TempDir dir_;

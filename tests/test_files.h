@@ -4,13 +4,17 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "tbl/exception.h"
 
 namespace strforge {
 
@@ -60,6 +64,16 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The code of the failure an operation raises, or 0 when it raises none.
+inline uint32_t CodeOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const Exception& e) {
+    return e.ErrorCode;
+  }
+  return 0;
+}
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

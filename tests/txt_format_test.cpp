@@ -15,15 +15,6 @@ namespace {
 
 using namespace std::string_literals;
 
-uint32_t CodeOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Exception& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
-
 class TxtFormatTest : public ::testing::Test {
  protected:
   TempDir dir_;
