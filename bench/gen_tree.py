@@ -15,6 +15,10 @@ import argparse
 import os
 import random
 import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from reference import tbl_of  # noqa: E402
 
 MAX_TABLE = 60 * 1024
 MIN_TABLE = 100
@@ -53,17 +57,6 @@ def entry(rng, length):
     return ESCAPE_START.sub(b"(", text)
 
 
-def table(entries):
-    """The .tbl bytes of entries, as SaveTbl writes them."""
-    count = len(entries)
-    head = bytearray(count.to_bytes(2, "little"))
-    position = 2 + 2 * count
-    for e in entries:
-        head += position.to_bytes(2, "little")
-        position += len(e)
-    return bytes(head) + b"".join(entries)
-
-
 def table_of_size(rng, size):
     # Entries of 1 to 300 bytes: an empty entry cannot stand in a .tbl file
     # that the reader accepts (its offset would equal the next one).
@@ -72,7 +65,7 @@ def table_of_size(rng, size):
         length = min(1 + int(rng.random() * 300), max(1, size - total - 2))
         entries.append(entry(rng, length))
         total += 2 + length
-    return table(entries)
+    return tbl_of(entries)
 
 
 def skewed_size(rng):
@@ -144,7 +137,7 @@ def make_pathological(out, sparse_size):
     # the offsets address may be read, the rest is a hole.
     sparse = os.path.join(out, "sparse_1g.tbl")
     with open(sparse, "wb") as f:
-        f.write(table([entry(rng, 1 + int(rng.random() * 300)) for _ in range(20)]))
+        f.write(tbl_of([entry(rng, 1 + int(rng.random() * 300)) for _ in range(20)]))
         f.truncate(sparse_size)
     names = list(files) + ["sparse_1g.tbl"]
     return {name: os.path.getsize(os.path.join(out, name)) for name in names}
