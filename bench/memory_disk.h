@@ -19,7 +19,7 @@ class MemoryDisk : public Disk {
   bool MakeDirectory(const std::string&) override { return false; }
   std::string CurrentDirectory() override { return "/"; }
   bool ListDirectory(const std::string&, std::vector<DirEntry>*) override { return false; }
-  bool DirectoryIdentity(const std::string&, DirId*) override { return false; }
+  bool DirectoryIdentity(const std::string&, FileId*) override { return false; }
 
   std::unique_ptr<InputFile> OpenForRead(const std::string& path,
                                          SysError* error) override {

@@ -64,6 +64,41 @@ TEST(RealDiskTest, OpenForReadGivesTheFileOrTheReason) {
   }
 }
 
+// What a batch relies on to use a file read ahead: the identity of a plain
+// regular file, and whether a save has since gone over it.
+TEST(RealDiskTest, TellsRegularFilesApartAndWhichOnesASaveWentOver) {
+  TempDir dir;
+  WriteFile(dir / "a", "a");
+  WriteFile(dir / "b", "b");
+  fs::create_directory(dir / "folder");
+  Disk& disk = RealDisk();
+
+  FileId a, again, b;
+  ASSERT_TRUE(disk.RegularFileIdentity(dir / "a", &a));
+  ASSERT_TRUE(disk.RegularFileIdentity(dir / "a", &again));
+  ASSERT_TRUE(disk.RegularFileIdentity(dir / "b", &b));
+  EXPECT_EQ(a, again);
+  EXPECT_NE(a, b);
+  FileId none;
+  for (const std::string& path : {dir / "folder", dir / "missing", std::string()}) {
+    EXPECT_FALSE(disk.RegularFileIdentity(path, &none)) << path;
+  }
+  std::error_code error;
+  fs::create_symlink("a", dir / "link", error);
+  if (!error) {
+    EXPECT_FALSE(disk.RegularFileIdentity(dir / "link", &none));
+  }
+
+  // Whether other files were saved over cannot be asked here: identities
+  // freed by the saves of earlier tests in this process come back.
+  SysError reason = 0;
+  ASSERT_TRUE(disk.ReplaceFile(dir / "a", "new", SaveAccess::Write, &reason));
+  EXPECT_TRUE(disk.SavedOver(a));
+  FileId replaced;
+  ASSERT_TRUE(disk.RegularFileIdentity(dir / "a", &replaced));
+  EXPECT_NE(replaced, a);
+}
+
 // The two saves, which differ in their failure code and their bytes.
 struct SaveKind {
   const char* name;
@@ -188,9 +223,15 @@ TEST_P(SaveTest, WritesInPlaceWhereItMayNotCreateFiles) {
   if (std::ofstream(dir_ / "locked/probe").is_open()) {
     GTEST_SKIP() << "directory permissions do not hold for this user";
   }
+  FileId before, after;
+  ASSERT_TRUE(RealDisk().RegularFileIdentity(dest, &before));
   EXPECT_EQ(Save(dest), 0u);
   EXPECT_EQ(ReadFile(dest), Bytes());
   EXPECT_EQ(fs::file_size(dest), Bytes().size());
+  // The same file, with other bytes: a save went over it.
+  ASSERT_TRUE(RealDisk().RegularFileIdentity(dest, &after));
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(RealDisk().SavedOver(before));
 }
 
 #ifdef STRFORGE_POSIX_CALLS
@@ -246,22 +287,26 @@ class FileSizeLimit {
   void (*old_signal_)(int);
 };
 
-TEST_P(SaveTest, KeepsTheOldFileWhenAWriteFails) {
-  WriteFile(dest_, "old bytes");
-  TTblFile table;
-  table.Items = {std::string(5000, 'x'), "y"};
-  uint32_t code = 0;
-  {
-    FileSizeLimit limit(1000);
-    try {
-      (table.*GetParam().save)(dest_);
-    } catch (const Exception& e) {
-      code = e.ErrorCode;
+// A write that fails half-way leaves the old file, or no file, as it was.
+TEST_P(SaveTest, KeepsWhatWasThereWhenAWriteFails) {
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "over an old file" : "a new file");
+    if (existing) WriteFile(dest_, "old bytes");
+    TTblFile table;
+    table.Items = {std::string(5000, 'x'), "y"};
+    uint32_t code = 0;
+    {
+      FileSizeLimit limit(1000);
+      code = CodeOf([&] { (table.*GetParam().save)(dest_); });
+    }
+    EXPECT_EQ(code, Failure());
+    if (existing) {
+      EXPECT_EQ(ReadFile(dest_), "old bytes");
+      EXPECT_EQ(dir_.Names(), std::vector<std::string>{"dest"});
+    } else {
+      EXPECT_TRUE(dir_.Names().empty());
     }
   }
-  EXPECT_EQ(code, Failure());
-  EXPECT_EQ(ReadFile(dest_), "old bytes");
-  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"dest"});
 }
 #endif
 

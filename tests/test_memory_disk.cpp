@@ -215,13 +215,13 @@ bool MemoryDisk::ListDirectory(const std::string& dir, std::vector<DirEntry>* en
   return true;
 }
 
-bool MemoryDisk::DirectoryIdentity(const std::string& path, DirId* id) {
+bool MemoryDisk::DirectoryIdentity(const std::string& path, FileId* id) {
   calls.push_back("DirectoryIdentity " + path);
   const Faults* faults = FaultsFor(path);
   if (faults && faults->identity) return false;
   size_t node = Find(path);
   if (node == npos || !nodes_[node].is_dir) return false;
-  *id = DirId{1, node + 1};
+  *id = FileId{1, node + 1};
   return true;
 }
 

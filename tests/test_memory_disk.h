@@ -65,7 +65,7 @@ class MemoryDisk : public Disk {
   bool MakeDirectory(const std::string& path) override;
   std::string CurrentDirectory() override;
   bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) override;
-  bool DirectoryIdentity(const std::string& path, DirId* id) override;
+  bool DirectoryIdentity(const std::string& path, FileId* id) override;
   std::unique_ptr<InputFile> OpenForRead(const std::string& path,
                                          SysError* error) override;
   bool ReplaceFile(const std::string& path, std::string_view bytes,

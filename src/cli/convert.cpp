@@ -22,34 +22,98 @@ std::string FormatReport(std::string_view report, const std::vector<std::string_
   return line;
 }
 
-void ExportFile(const std::string& tblPath, const std::string& txtPath) {
-  TTblFile table;
-  if (!RealDisk().FileExists(tblPath)) {
-    WriteLine(FormatReport("File \"%s\" not exist.", {tblPath}));
-    return;
-  }
-  table.LoadTbl(tblPath);
+namespace {
+
+// What was read ahead still holds when its source is the same file as it
+// was then, and no save of this run has replaced or overwritten it since.
+// A source gone or replaced meanwhile is converted as if nothing had been
+// read ahead: reported missing, say.
+bool StillCurrent(const PreparedConversion* ahead, const std::string& source) {
+  if (!ahead) return false;
+  Disk& disk = RealDisk();
+  FileId now;
+  return !disk.SavedOver(ahead->source) && disk.RegularFileIdentity(source, &now) &&
+         now == ahead->source;
+}
+
+// An export from its load on: what the load revealed, then the save.
+void FinishExport(TTblFile& table, const std::string& tblPath, const std::string& txtPath,
+                  const std::vector<std::string>& warnings, const std::string& bytes) {
   // What the load reveals is told before the next report line.
-  for (const std::string& warning : ExportWarnings(tblPath, table.Items)) WriteDiagnostic(warning);
+  for (const std::string& warning : warnings) WriteDiagnostic(warning);
   WriteLine(FormatReport("File \"%s\" was successful loaded.", {tblPath}));
-  if (table.SaveTxt(txtPath)) {
+  if (table.SaveTxtBytes(txtPath, bytes)) {
     WriteLine(FormatReport("File \"%s\" was successful exported to \"%s\".", {tblPath, txtPath}));
   } else {
     WriteLine(FormatReport("File \"%s\" was saved with error to \"%s\".", {tblPath, txtPath}));
   }
 }
 
-void ImportFile(const std::string& tblPath, const std::string& txtPath) {
+// An import from its load on. The bytes are made after the report line
+// when they were not made ahead: a table beyond the format fails there.
+void FinishImport(TTblFile& table, const std::string& tblPath, const std::string& txtPath,
+                  const std::vector<std::string>& warnings, const std::string* bytes) {
+  for (const std::string& warning : warnings) WriteDiagnostic(warning);
+  WriteLine(FormatReport("File \"%s\" was successful imported.", {txtPath}));
+  if (bytes) {
+    table.SaveTblBytes(tblPath, *bytes);
+  } else {
+    table.SaveTbl(tblPath);
+  }
+  WriteLine(FormatReport("File \"%s\" was successful saved.", {tblPath}));
+}
+
+}  // namespace
+
+std::unique_ptr<PreparedConversion> PrepareExport(const std::string& tblPath) {
+  auto ahead = std::make_unique<PreparedConversion>();
+  if (!RealDisk().RegularFileIdentity(tblPath, &ahead->source)) return nullptr;
+  ahead->table = std::make_unique<TTblFile>();
+  ahead->table->LoadTbl(tblPath);
+  ahead->warnings = ExportWarnings(tblPath, ahead->table->Items);
+  ahead->bytes = ahead->table->EncodeTxt();
+  return ahead;
+}
+
+std::unique_ptr<PreparedConversion> PrepareImport(const std::string& tblPath,
+                                                  const std::string& txtPath) {
+  auto ahead = std::make_unique<PreparedConversion>();
+  if (!RealDisk().RegularFileIdentity(txtPath, &ahead->source)) return nullptr;
+  ahead->table = std::make_unique<TTblFile>();
+  ahead->table->LoadTxt(txtPath);
+  ahead->warnings = ImportWarnings(txtPath, ahead->table->Items);
+  ahead->bytes = ahead->table->EncodeTbl(tblPath);
+  return ahead;
+}
+
+void ExportFile(const std::string& tblPath, const std::string& txtPath,
+                PreparedConversion* ahead) {
+  if (StillCurrent(ahead, tblPath)) {
+    FinishExport(*ahead->table, tblPath, txtPath, ahead->warnings, ahead->bytes);
+    return;
+  }
+  TTblFile table;
+  if (!RealDisk().FileExists(tblPath)) {
+    WriteLine(FormatReport("File \"%s\" not exist.", {tblPath}));
+    return;
+  }
+  table.LoadTbl(tblPath);
+  FinishExport(table, tblPath, txtPath, ExportWarnings(tblPath, table.Items), table.EncodeTxt());
+}
+
+void ImportFile(const std::string& tblPath, const std::string& txtPath,
+                PreparedConversion* ahead) {
+  if (StillCurrent(ahead, txtPath)) {
+    FinishImport(*ahead->table, tblPath, txtPath, ahead->warnings, &ahead->bytes);
+    return;
+  }
   TTblFile table;
   if (!RealDisk().FileExists(txtPath)) {
     WriteLine(FormatReport("File \"%s\" not exist.", {txtPath}));
     return;
   }
   table.LoadTxt(txtPath);
-  for (const std::string& warning : ImportWarnings(txtPath, table.Items)) WriteDiagnostic(warning);
-  WriteLine(FormatReport("File \"%s\" was successful imported.", {txtPath}));
-  table.SaveTbl(tblPath);
-  WriteLine(FormatReport("File \"%s\" was successful saved.", {tblPath}));
+  FinishImport(table, tblPath, txtPath, ImportWarnings(txtPath, table.Items), nullptr);
 }
 
 }  // namespace strforge

@@ -47,6 +47,7 @@ void Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  StartProcess();
   SetMainArguments(argc, argv);
   try {
     StandardOutput();  // takes the standard-output handle before anything is printed

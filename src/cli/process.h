@@ -9,6 +9,9 @@
 
 namespace strforge {
 
+// Sets up the runtime before any work starts.
+void StartProcess();
+
 // Keeps main()'s arguments; a platform that has its own command line
 // (Windows) ignores them.
 void SetMainArguments(int argc, char** argv);

@@ -1,5 +1,6 @@
 // The process on POSIX: argv is already split by the shell.
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -17,6 +18,15 @@ std::vector<std::string>& Arguments() {
 }
 
 }  // namespace
+
+void StartProcess() {
+#ifdef M_ARENA_MAX
+  // One heap for all threads: the threads that read ahead of a batch
+  // allocate tables that the main thread goes on to use, and a heap of
+  // their own would each keep memory back.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
 
 void SetMainArguments(int argc, char** argv) {
   Arguments().clear();

@@ -7,6 +7,8 @@
 
 namespace strforge {
 
+void StartProcess() {}
+
 void SetMainArguments(int, char**) {}
 
 const std::vector<std::string>& ProcessArguments() {

@@ -37,11 +37,12 @@ struct DirEntry {
   bool is_dir = false;
 };
 
-// Identifies a directory on its volume, to see a link that loops back.
-struct DirId {
+// Identifies a file or a directory on its volume: to see a link that loops
+// back, or a file that a save replaced.
+struct FileId {
   uint64_t volume = 0;
   uint64_t index = 0;
-  bool operator==(const DirId&) const = default;
+  bool operator==(const FileId&) const = default;
 };
 
 class Disk {
@@ -63,7 +64,7 @@ class Disk {
   virtual bool ListDirectory(const std::string& dir,
                              std::vector<DirEntry>* entries) = 0;
   // The identity of the directory at `path`; false when it cannot be had.
-  virtual bool DirectoryIdentity(const std::string& path, DirId* id) = 0;
+  virtual bool DirectoryIdentity(const std::string& path, FileId* id) = 0;
 
   // Opens an existing file for reading, others may read but not write it
   // meanwhile. Null on failure, with the reason in *error.
@@ -80,11 +81,24 @@ class Disk {
   virtual bool ReplaceFile(const std::string& path, std::string_view bytes,
                            SaveAccess access, SysError* error) = 0;
 
+  // The identity of the regular file at `path`, which must not be a link;
+  // false for anything else, and where files cannot be told apart.
+  virtual bool RegularFileIdentity(const std::string& /*path*/, FileId* /*id*/) {
+    return false;
+  }
+  // True when ReplaceFile of this disk has replaced or overwritten the
+  // regular file with this identity (its volume and index), so that what
+  // was read of it before may be out of date. A disk that cannot tell says
+  // true.
+  virtual bool SavedOver(const FileId& /*id*/) { return true; }
+
   // A short description of a system error, for diagnostics.
   virtual std::string ErrorText(SysError error) = 0;
 };
 
-// The platform's real file system.
+// The platform's real file system. Any thread may read through it
+// (FileExists, DirectoryExists, OpenForRead, RegularFileIdentity) while one
+// thread, the same throughout, does everything else.
 Disk& RealDisk();
 
 }  // namespace strforge

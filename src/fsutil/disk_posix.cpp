@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "fsutil/disk.h"
 
@@ -134,11 +136,50 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
+// Makes a new file at `target`, which does not exist, from an unnamed file
+// in its directory that is given the name only once it holds every byte:
+// no temporary name is ever seen, and nothing is left behind by a crash.
+// Cheaper than a named temporary file and a rename. False, with nothing
+// done, where the system or the file system cannot: *unsupported is then
+// set and the caller takes the named way, which gives its own reasons.
+bool CreateLinkedIn(const std::string& target, std::string_view bytes, SysError* error,
+                    bool* unsupported) {
+  const std::string dir = DirectoryOf(target);
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *unsupported = true;
+    return false;
+  }
+  if (!WriteAll(fd, bytes, error)) {
+    close(fd);  // the unnamed file goes with it
+    return false;
+  }
+  // Linking through /proc needs no privilege, unlike AT_EMPTY_PATH.
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    close(fd);
+    *unsupported = true;  // no /proc, or the name was taken meanwhile
+    return false;
+  }
+  if (close(fd) != 0) {
+    *error = errno;
+    unlink(target.c_str());  // new, and ours: not known to be whole
+    return false;
+  }
+  return true;
+}
+
 // Writes the bytes to a temporary file beside `target` and renames it over
 // `target`. `old` is the file being replaced, if there is one; `flags` the
 // access it opened with.
 bool ReplaceRegularFile(const std::string& target, std::string_view bytes,
                         const struct stat* old, int flags, SysError* error) {
+  if (!old) {
+    bool unsupported = false;
+    if (CreateLinkedIn(target, bytes, error, &unsupported)) return true;
+    if (!unsupported) return false;
+  }
   std::string temp;
   int fd = CreateTemporary(DirectoryOf(target), &temp);
   if (fd < 0) {
@@ -171,21 +212,29 @@ bool ReplaceRegularFile(const std::string& target, std::string_view bytes,
   return ok;
 }
 
+// A conversion asks twice in a row whether its source exists: the driver,
+// then the load. The second question gets the first one's answer, once,
+// unless the thread changed the disk in between. Each thread has its own:
+// threads that read ahead ask about other files.
+struct ExistsMemo {
+  bool asked = false;
+  std::string path;
+  bool answer = false;
+};
+thread_local ExistsMemo memo;
+
 class PosixDisk : public Disk {
  public:
-  // A conversion asks twice in a row whether its source exists: the driver,
-  // then the load. The second question gets the first one's answer, once,
-  // unless this process changed the disk in between.
   bool FileExists(const std::string& path) override {
-    if (asked_ && path == asked_path_) {
-      asked_ = false;
-      return answer_;
+    if (memo.asked && path == memo.path) {
+      memo.asked = false;
+      return memo.answer;
     }
     struct stat st;
-    answer_ = stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-    asked_ = true;
-    asked_path_ = path;
-    return answer_;
+    memo.answer = stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    memo.asked = true;
+    memo.path = path;
+    return memo.answer;
   }
 
   bool DirectoryExists(const std::string& path) override {
@@ -194,7 +243,7 @@ class PosixDisk : public Disk {
   }
 
   bool MakeDirectory(const std::string& path) override {
-    asked_ = false;
+    memo.asked = false;
     return mkdir(path.c_str(), 0777) == 0;
   }
 
@@ -228,7 +277,7 @@ class PosixDisk : public Disk {
     return true;
   }
 
-  bool DirectoryIdentity(const std::string& path, DirId* id) override {
+  bool DirectoryIdentity(const std::string& path, FileId* id) override {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return false;
     id->volume = static_cast<uint64_t>(st.st_dev);
@@ -264,7 +313,7 @@ class PosixDisk : public Disk {
 
   bool ReplaceFile(const std::string& path, std::string_view bytes,
                    SaveAccess access, SysError* error) override {
-    asked_ = false;
+    memo.asked = false;
     const int flags = (access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY) | O_CLOEXEC;
     if (path.empty()) {
       *error = ENOENT;
@@ -298,6 +347,7 @@ class PosixDisk : public Disk {
     }
     if (S_ISREG(st.st_mode)) {
       close(fd);
+      saved_over_.insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
       return ReplaceRegularFile(link ? FollowLinks(path) : path, bytes, &st, flags, error);
     }
     // A device or a FIFO is written in place, never replaced.
@@ -306,11 +356,24 @@ class PosixDisk : public Disk {
     return WriteInPlace(fd, bytes, error);
   }
 
+  bool RegularFileIdentity(const std::string& path, FileId* id) override {
+    memo.asked = false;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    id->volume = static_cast<uint64_t>(st.st_dev);
+    id->index = static_cast<uint64_t>(st.st_ino);
+    return true;
+  }
+
+  bool SavedOver(const FileId& id) override {
+    return saved_over_.count({id.volume, id.index}) != 0;
+  }
+
   std::string ErrorText(SysError error) override { return std::strerror(error); }
+
  private:
-  bool asked_ = false;
-  std::string asked_path_;
-  bool answer_ = false;
+  // The regular files that saves replaced or overwrote, by device and inode.
+  std::set<std::pair<uint64_t, uint64_t>> saved_over_;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <utility>
 
 #include "fsutil/disk.h"
 
@@ -160,7 +162,7 @@ class Win32Disk : public Disk {
     return true;
   }
 
-  bool DirectoryIdentity(const std::string& path, DirId* id) override {
+  bool DirectoryIdentity(const std::string& path, FileId* id) override {
     HANDLE handle = CreateFileA(path.c_str(), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -205,6 +207,12 @@ class Win32Disk : public Disk {
     } else if (GetFileType(existing) != FILE_TYPE_DISK) {
       // A device is written in place, never replaced.
       return WriteInPlace(existing, bytes, error);
+    } else {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (GetFileInformationByHandle(existing, &info)) {
+        saved_over_.insert({info.dwVolumeSerialNumber,
+                            (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow});
+      }
     }
     std::string temp;
     HANDLE handle = CreateTemporary(path, &temp, error);
@@ -231,6 +239,28 @@ class Win32Disk : public Disk {
     return ok;
   }
 
+  bool RegularFileIdentity(const std::string& path, FileId* id) override {
+    // No access asked: only the file's information is read. A link is
+    // opened as itself, and then refused.
+    HANDLE handle = CreateFileA(path.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool ok = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+              !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    CloseHandle(handle);
+    if (!ok) return false;
+    id->volume = info.dwVolumeSerialNumber;
+    id->index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return true;
+  }
+
+  bool SavedOver(const FileId& id) override {
+    return saved_over_.count({id.volume, id.index}) != 0;
+  }
+
   std::string ErrorText(SysError error) override {
     char buffer[256];
     DWORD length = FormatMessageA(
@@ -243,6 +273,10 @@ class Win32Disk : public Disk {
     if (length == 0) return "error " + std::to_string(error);
     return std::string(buffer, length);
   }
+
+ private:
+  // The regular files that saves replaced or overwrote, by volume and index.
+  std::set<std::pair<uint64_t, uint64_t>> saved_over_;
 };
 
 }  // namespace

@@ -15,7 +15,7 @@ struct Search {
   const PathStyle& style;
   // The directories from the searched one down to the current one; a link
   // that leads to one of them would repeat the walk forever.
-  std::vector<DirId> chain;
+  std::vector<FileId> chain;
 
   // `dir` ends with the separator.
   void Walk(const std::string& dir) {
@@ -33,7 +33,7 @@ struct Search {
   }
 
   void Enter(const std::string& dir) {
-    DirId id;
+    FileId id;
     if (!disk.DirectoryIdentity(dir, &id)) {
       // Without an identity, the system's limit on the length of a path
       // still ends any loop.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fsutil/disk.h"
@@ -80,6 +81,15 @@ class TTblFile {
   bool SaveTbl(const std::string& path);
   bool LoadTxt(const std::string& path);
   bool SaveTxt(const std::string& path);
+
+  // The two saves in two steps, so that the bytes can be made ahead of the
+  // write: SaveTxt(p) is SaveTxtBytes(p, EncodeTxt()), SaveTbl(p) is
+  // SaveTblBytes(p, EncodeTbl(p)). EncodeTbl raises what SaveTbl raises
+  // before it writes (code 9), naming `path`.
+  std::string EncodeTxt() const;
+  std::string EncodeTbl(const std::string& path);
+  bool SaveTxtBytes(const std::string& path, std::string_view bytes);
+  bool SaveTblBytes(const std::string& path, std::string_view bytes);
 
   // Stores the code in the table's exception and throws that very object.
   [[noreturn]] void RaiseTblError(uint32_t code);

@@ -116,10 +116,8 @@ bool TTblFile::LoadTbl(const std::string& path) {
   return true;
 }
 
-bool TTblFile::SaveTbl(const std::string& path) {
-  TblFailure failure{.operation = "SaveTbl", .path = path};
+std::string TTblFile::EncodeTbl(const std::string& path) {
   const size_t count = Items.size();
-  failure.count = count;
 
   // Each entry is decoded straight behind the ones before it, so the table
   // is held once, not once more as a list of decoded entries. Decoding
@@ -139,19 +137,28 @@ bool TTblFile::SaveTbl(const std::string& path) {
     // reader takes the last one's length modulo 65536.
     const bool last = i + 1 == count;
     if (position > 65535 || (last && length >= 65536)) {
-      failure.code = kTblBeyondFormat;
-      failure.index = i;
-      failure.value = position;
-      failure.previous = length;
-      Fail(failure);
+      Fail({.code = kTblBeyondFormat,
+            .operation = "SaveTbl",
+            .path = path,
+            .count = count,
+            .index = i,
+            .value = position,
+            .previous = length});
     }
     Put16(&bytes, 2 + 2 * i, position);
   }
+  return bytes;
+}
+
+bool TTblFile::SaveTbl(const std::string& path) { return SaveTblBytes(path, EncodeTbl(path)); }
+
+bool TTblFile::SaveTblBytes(const std::string& path, std::string_view bytes) {
+  TblFailure failure{.operation = "SaveTbl", .path = path, .count = Items.size()};
   if (!disk_.ReplaceFile(path, bytes, SaveAccess::ReadWrite, &failure.sys_error)) {
     failure.code = kTblCannotWrite;
     Fail(failure);
   }
-  if (count == 0) {
+  if (Items.empty()) {
     failure.code = kTblEmpty;
     Fail(failure);
   }

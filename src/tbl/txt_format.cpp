@@ -57,9 +57,7 @@ bool TTblFile::LoadTxt(const std::string& path) {
   return true;
 }
 
-bool TTblFile::SaveTxt(const std::string& path) {
-  if (Items.empty()) return false;
-  TblFailure failure{.operation = "SaveTxt", .path = path, .count = Items.size()};
+std::string TTblFile::EncodeTxt() const {
   size_t total = 2 * Items.size();
   for (const std::string& item : Items) total += item.size();
   std::string bytes;
@@ -68,6 +66,17 @@ bool TTblFile::SaveTxt(const std::string& path) {
     if (i > 0) bytes += "\r\n";
     EncodeTextTo(Items[i], &bytes);
   }
+  return bytes;
+}
+
+bool TTblFile::SaveTxt(const std::string& path) {
+  if (Items.empty()) return false;
+  return SaveTxtBytes(path, EncodeTxt());
+}
+
+bool TTblFile::SaveTxtBytes(const std::string& path, std::string_view bytes) {
+  if (Items.empty()) return false;
+  TblFailure failure{.operation = "SaveTxt", .path = path, .count = Items.size()};
   if (!disk_.ReplaceFile(path, bytes, SaveAccess::Write, &failure.sys_error)) {
     failure.code = kTblCannotWriteTxt;
     Fail(failure);

@@ -265,6 +265,24 @@ class BatchTest(Case):
         self.assertEqual(out, BANNER + lines(
             loaded(self.p("in/a.tbl")), exported(self.p("in/a.tbl"), self.p("in/out/a.tbl.txt"))))
 
+    def test_a_source_saved_over_earlier_in_the_run_is_read_as_it_is_now(self):
+        # a.tbl's text replaces a.tbl.txt, a table until then; the next
+        # source is that file, which no longer reads as a table: its
+        # offsets, all "AA", do not ascend (code 2). a.tbl is long, so that
+        # a.tbl.txt is likely read ahead, as it was, meanwhile.
+        if TOOL.wine:
+            self.skipTest("the order of a directory's files is the system's")
+        self.tree.write("in/a.tbl", tbl(b"A" * 60000))
+        self.tree.write("in/a.tbl.txt", tbl(b"old"))
+        rc, out, err = self.run_tool("/e", "in" + TOOL.sep + "*", "in")
+        self.assertEqual(rc, 1)
+        self.assertEqual(out, BANNER + lines(
+            loaded(self.p("in/a.tbl")), exported(self.p("in/a.tbl"), self.p("in/a.tbl.txt"))))
+        self.assertIn(b"(code 2)", err)
+        self.assertFailureReport(err)
+        self.assertEqual(self.tree.read("in/a.tbl.txt"), b"A" * 60000)
+        self.assertFalse(os.path.exists(self.tree.at("in/a.tbl.txt.txt")))
+
     def test_damaged_third_of_five_stops_the_batch(self):
         for i in range(1, 6):
             self.tree.write(f"in/{i}.tbl", tbl(b"ok") if i != 3 else b"\x01\x00\x09\x00")

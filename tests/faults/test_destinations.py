@@ -63,6 +63,21 @@ class UnwritableTest(Case):
         expected["locked/a.tbl"] = file_entry(TABLE)
         self.assertTreeIs(expected)
 
+    def test_a_batch_reads_a_file_it_overwrote_in_place_as_it_is_now(self):
+        # a.tbl's text goes over a.tbl.txt in place, a table until then; the
+        # batch's next source is that file, which no longer reads as one:
+        # its offsets, all "AA", do not ascend. a.tbl is long, so that
+        # a.tbl.txt is likely read ahead, as it was, meanwhile.
+        self.tree.write("locked/a.tbl", tbl(b"A" * 60000))
+        self.tree.write("locked/a.tbl.txt", TABLE)
+        os.chmod(self.p("locked"), 0o555)
+        result = self.run_tool("/e", self.p("locked") + "/*", self.p("locked"))
+        self.assertFailed(result, lines(
+            loaded(self.p("locked/a.tbl")),
+            exported(self.p("locked/a.tbl"), self.p("locked/a.tbl.txt"))))
+        self.assertEqual(self.tree.read("locked/a.tbl.txt"), b"A" * 60000)
+        self.assertIn(b"(code 2)", result[2])
+
     def test_directory_in_the_way(self):
         self.tree.write("d.txt/inside", b"kept")
         self.tree.write("d.tbl/inside", b"kept")

@@ -1,0 +1,102 @@
+// Work done ahead on other threads: every result reaches the consumer in
+// order or not at all, none is made twice, none runs further ahead than the
+// window, and stopping midway neither hangs nor leaks.
+#include "cli/read_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace strforge {
+namespace {
+
+struct Piece {
+  size_t index;
+};
+
+// Counts what the workers were asked for, and how far ahead they ran.
+struct Log {
+  std::vector<std::atomic<int>> made;
+  std::atomic<size_t> taken{0};
+  std::atomic<size_t> furthest_ahead{0};
+
+  explicit Log(size_t count) : made(count) {}
+
+  std::unique_ptr<Piece> Make(size_t index) {
+    made[index]++;
+    const size_t ahead = index - taken.load();
+    size_t seen = furthest_ahead.load();
+    while (ahead > seen && !furthest_ahead.compare_exchange_weak(seen, ahead)) {
+    }
+    return std::make_unique<Piece>(Piece{index});
+  }
+};
+
+TEST(ReadAheadTest, EveryResultComesOnceInOrderOrIsTheConsumers) {
+  for (size_t threads : {0, 1, 2, 5}) {
+    SCOPED_TRACE(threads);
+    const size_t count = 500, window = 4;
+    Log log(count);
+    size_t from_workers = 0;
+    {
+      ReadAhead<Piece> ahead(count, threads, window, [&](size_t k) { return log.Make(k); });
+      for (size_t k = 0; k < count; ++k) {
+        std::unique_ptr<Piece> piece = ahead.Take(k);
+        log.taken = k + 1;
+        if (piece) {
+          EXPECT_EQ(piece->index, k);
+          ++from_workers;
+        } else {
+          // Not started by a worker when asked for: none may start it later.
+          EXPECT_EQ(log.made[k].load(), 0);
+        }
+        ahead.Recycle(std::move(piece));
+      }
+    }
+    for (size_t k = 0; k < count; ++k) EXPECT_LE(log.made[k].load(), 1) << k;
+    EXPECT_LE(log.furthest_ahead.load(), window);
+    if (threads == 0) {
+      EXPECT_EQ(from_workers, 0u);
+    }
+  }
+}
+
+TEST(ReadAheadTest, AFailedPreparationIsNoResult) {
+  ReadAhead<Piece> ahead(50, 2, 8, [](size_t k) -> std::unique_ptr<Piece> {
+    if (k % 3 == 0) throw std::runtime_error("cannot");
+    if (k % 3 == 1) return nullptr;
+    return std::make_unique<Piece>(Piece{k});
+  });
+  for (size_t k = 0; k < 50; ++k) {
+    std::unique_ptr<Piece> piece = ahead.Take(k);
+    if (k % 3 != 2) {
+      EXPECT_EQ(piece, nullptr) << k;
+    } else if (piece) {
+      EXPECT_EQ(piece->index, k);
+    }
+  }
+}
+
+TEST(ReadAheadTest, StopsMidwayWithoutWaitingForTheRest) {
+  // The consumer gives up after a few results, as a batch does on its
+  // first failure: the workers stop within the window and are joined.
+  const size_t count = 100000;
+  Log log(count);
+  {
+    ReadAhead<Piece> ahead(count, 3, 8, [&](size_t k) { return log.Make(k); });
+    for (size_t k = 0; k < 5; ++k) ahead.Recycle(ahead.Take(k));
+  }
+  size_t made = 0;
+  for (const auto& m : log.made) made += static_cast<size_t>(m.load());
+  EXPECT_LE(made, 5u + 8u);
+}
+
+TEST(ReadAheadTest, NothingToDo) {
+  ReadAhead<Piece> ahead(0, 2, 8, [](size_t) { return std::make_unique<Piece>(); });
+}
+
+}  // namespace
+}  // namespace strforge
