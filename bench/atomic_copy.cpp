@@ -1,7 +1,8 @@
-// Copies a directory tree the way strforge saves each file it writes: the
-// bytes go to a temporary file beside the destination, which is renamed
-// into place once complete. bench/run.py times it beside cp -r, to tell
-// what the tool itself costs from what atomic saves cost the file system.
+// Copies a directory tree with atomic saves done the plain way, as strforge
+// replaces a file that exists: the bytes go to a temporary file beside the
+// destination, which is renamed into place once complete. bench/run.py
+// times it beside cp -r, to tell what the tool itself costs from what
+// atomic saves cost the file system.
 //
 //   atomic_copy SOURCE_DIR DESTINATION_DIR
 #include <fcntl.h>

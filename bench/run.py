@@ -8,8 +8,9 @@ Each scenario runs in rounds, strforge (A) then its references (B, C): A B C
 A B C, so that a noisy neighbour slows all runs of a round alike. The report
 gives the medians and the median of the ratios taken within each round. The
 batch references are cp -r and atomic_copy (bench/atomic_copy.cpp), a cp -r
-that saves each file as strforge does, through a temporary file renamed into
-place: it tells what atomic saves cost from what the tool costs. Peak
+that saves each file atomically the plain way, through a temporary file
+renamed into place: it tells what atomic saves cost from what the tool
+costs. Peak
 resident memory is each command's own, from wait4 in bench/peak_rss.cpp,
 which starts them all (started from Python, a command would report the
 interpreter's memory as its own peak). The micro-benchmarks of the same
