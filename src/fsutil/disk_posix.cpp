@@ -144,6 +144,13 @@ std::string FollowLinks(std::string path) {
 // set and the caller takes the named way, which gives its own reasons.
 bool CreateLinkedIn(const std::string& target, std::string_view bytes, SysError* error,
                     bool* unsupported) {
+  // Once linking has failed for want of /proc or of the right, every file
+  // would be written twice: the named way is taken from then on.
+  static bool linking_works = true;
+  if (!linking_works) {
+    *unsupported = true;
+    return false;
+  }
   const std::string dir = DirectoryOf(target);
   int fd = open(dir.empty() ? "." : dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -158,8 +165,9 @@ bool CreateLinkedIn(const std::string& target, std::string_view bytes, SysError*
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
   if (linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (errno != EEXIST) linking_works = false;  // else the name was taken meanwhile
     close(fd);
-    *unsupported = true;  // no /proc, or the name was taken meanwhile
+    *unsupported = true;
     return false;
   }
   if (close(fd) != 0) {
