@@ -15,10 +15,10 @@ namespace strforge {
 // A conversion whose load and encoding were done ahead, on another thread,
 // touching nothing: what remains is the report and the save.
 struct PreparedConversion {
-  FileId source;                  // the file that was read
+  FileId source;                    // the file that was read
   std::unique_ptr<TTblFile> table;  // loaded from it
   std::vector<std::string> warnings;
-  std::string bytes;  // what the save writes
+  std::string bytes;                // what the save writes
 };
 
 // The load and encoding of an export or an import, for any thread. Null,
