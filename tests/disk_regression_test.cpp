@@ -8,12 +8,7 @@
 
 #include "tbl/tbl_file.h"
 #include "test_files.h"
-
-#if __has_include(<sys/resource.h>)
-#include <signal.h>
-#include <sys/resource.h>
-#define STRFORGE_POSIX_CALLS 1
-#endif
+#include "test_posix_calls.h"
 
 namespace strforge {
 namespace {
@@ -35,27 +30,21 @@ TEST(DiskRegressionTest, AFullDiskLeavesAFileOverwrittenInPlaceWhole) {
   if (std::ofstream(dir / "locked/probe").is_open()) {
     GTEST_SKIP() << "directory permissions do not hold for this user";
   }
-  struct rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  void (*old_signal)(int) = signal(SIGXFSZ, SIG_IGN);
-
   for (bool (TTblFile::*save)(const std::string&) : {&TTblFile::SaveTxt, &TTblFile::SaveTbl}) {
     TTblFile table;
     table.Items = {std::string(5000, 'x'), "y"};
-    struct rlimit limit = old_limit;
-    limit.rlim_cur = 1000;
-    setrlimit(RLIMIT_FSIZE, &limit);
     bool failed = false;
-    try {
-      (table.*save)(dest);
-    } catch (const Exception&) {
-      failed = true;
+    {
+      FileSizeLimit limit(1000);
+      try {
+        (table.*save)(dest);
+      } catch (const Exception&) {
+        failed = true;
+      }
     }
-    setrlimit(RLIMIT_FSIZE, &old_limit);
     EXPECT_TRUE(failed);
     EXPECT_EQ(ReadFile(dest), "old bytes");
   }
-  signal(SIGXFSZ, old_signal);
 }
 #endif
 

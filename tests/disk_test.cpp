@@ -10,17 +10,7 @@
 
 #include "tbl/tbl_file.h"
 #include "test_files.h"
-
-// The few tests that make POSIX objects themselves (a FIFO, a file size
-// limit) are built where the calls for them exist.
-#if __has_include(<sys/resource.h>)
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#define STRFORGE_POSIX_CALLS 1
-#endif
+#include "test_posix_calls.h"
 
 namespace strforge {
 namespace {
@@ -266,26 +256,6 @@ TEST_P(SaveTest, FailsWhenTheDeviceIsFull) {
   EXPECT_EQ(Save("/dev/full"), Failure());
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
-
-// Makes every write past `bytes` in any file fail, while it lives.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_signal_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_signal_);
-  }
-
- private:
-  rlimit old_;
-  void (*old_signal_)(int);
-};
 
 // A write that fails half-way leaves the old file, or no file, as it was.
 TEST_P(SaveTest, KeepsWhatWasThereWhenAWriteFails) {
