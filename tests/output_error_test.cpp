@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tbl/exception.h"
+#include "base/exception.h"
 
 namespace strforge {
 namespace {

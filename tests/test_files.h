@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "tbl/exception.h"
+#include "base/exception.h"
 
 namespace strforge {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tbl/exception.h"
+#include "base/exception.h"
 
 namespace strforge {
 

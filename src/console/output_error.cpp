@@ -1,6 +1,6 @@
 #include "console/output_error.h"
 
-#include "tbl/exception.h"
+#include "base/exception.h"
 
 namespace strforge {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fsutil/disk.h"
-#include "tbl/exception.h"
+#include "base/exception.h"
 
 namespace strforge {
 

@@ -1,6 +1,7 @@
 // The system's one error class. Every failure that reaches the top-level
 // report is an Exception: the string table's own, an output failure, or
-// memory exhausted.
+// memory exhausted. It is a layer of its own, header-only, so that the
+// console raises it without depending on the string table.
 #pragma once
 
 #include <cstdint>
