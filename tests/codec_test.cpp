@@ -12,12 +12,6 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(EscapeSetTest, HoldsControlBytesDelAndNbsp) {
-  for (int v = 0; v < 256; ++v) {
-    EXPECT_EQ(EscapeSet[v], v < 32 || v == 127 || v == 160) << v;
-  }
-}
-
 struct CodecCase {
   std::string entry;
   std::string text;
@@ -33,6 +27,47 @@ TEST(EncodeTextTest, EscapesExactlyTheSet) {
       {"\x1f\x01", "<31><1>"},
   };
   for (const CodecCase& c : cases) EXPECT_EQ(EncodeText(c.entry), c.text) << c.text;
+}
+
+// The encoder one byte at a time, as the text form defines it: the control
+// bytes, 127 and 160 become "<v>", every other byte stays.
+std::string EncodeOneByOne(std::string_view entry) {
+  std::string text;
+  for (unsigned char c : entry) {
+    if (c < 32 || c == 127 || c == 160) {
+      text += "<" + std::to_string(c) + ">";
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text;
+}
+
+// The encoder passes over long entries eight bytes at a time with its own
+// test of the set. Every byte value at every position modulo 8 among plain
+// bytes, and with an escaped byte just below or above it; then long random
+// entries, biased towards the values on both sides of each edge of the set.
+TEST(EncodeTextTest, MatchesOneByteAtATimeOnLongEntries) {
+  for (int v = 0; v < 256; ++v) {
+    for (size_t at = 0; at < 8; ++at) {
+      for (int neighbour : {0, -1, 1}) {
+        std::string entry(40, 'a');
+        entry[16 + at + neighbour] = '\x1f';
+        entry[16 + at] = static_cast<char>(v);
+        ASSERT_EQ(EncodeText(entry), EncodeOneByOne(entry))
+            << v << " at " << at << ", escape at " << neighbour;
+      }
+    }
+  }
+  std::mt19937 rng(20261223);
+  const unsigned char edges[] = {0, 1, 30, 31, 32, 33, 126, 127, 128, 159, 160, 161, 254, 255};
+  for (int round = 0; round < 2000; ++round) {
+    std::string entry(8 + rng() % 300, '\0');
+    for (char& c : entry) {
+      c = static_cast<char>(rng() % 2 ? edges[rng() % std::size(edges)] : rng() % 256);
+    }
+    ASSERT_EQ(EncodeText(entry), EncodeOneByOne(entry)) << round;
+  }
 }
 
 TEST(DecodeTextTest, WorkedExamples) {
@@ -73,25 +108,55 @@ TEST(DecodeTextTest, UndoesEncodeForEveryByte) {
   EXPECT_EQ(DecodeText(EncodeText(all)), all);
 }
 
-// Random strings over the bytes escapes are made of, plus a few others,
-// with a bias towards escape-like runs: the fast decoder must agree with
-// the literal sweep on every one.
-TEST(DecodeTextTest, MatchesLiteralSweepOnRandomText) {
-  std::mt19937 rng(20261222);
-  const std::string alphabet = "<<<<>>>0123456789012345655x\x01";
-  const std::string pieces[] = {"<60>", "<62>", "<48>", "<53>", "<6", "<2", "<1",
-                                "0>", "2>", "5>", "<", ">", "<255>", "<0>", "<10>"};
-  for (int round = 0; round < 20000; ++round) {
-    std::string text;
-    size_t length = rng() % 24;
-    while (text.size() < length) {
-      if (rng() % 2) {
-        text += alphabet[rng() % alphabet.size()];
-      } else {
-        text += pieces[rng() % std::size(pieces)];
-      }
+// Random text over the bytes escapes are made of, plus a few others, with
+// a bias towards escape-like runs.
+std::string RandomEscapeText(std::mt19937& rng, size_t length) {
+  static const std::string alphabet = "<<<<>>>0123456789012345655x\x01";
+  static const std::string pieces[] = {"<60>", "<62>", "<48>",  "<53>", "<57>", "<6",
+                                       "<2",   "<1",   "0>",    "2>",   "5>",   "7>",
+                                       "<",    ">",    "<255>", "<0>",  "<10>"};
+  std::string text;
+  while (text.size() < length) {
+    if (rng() % 2) {
+      text += alphabet[rng() % alphabet.size()];
+    } else {
+      text += pieces[rng() % std::size(pieces)];
     }
-    ASSERT_EQ(DecodeText(text), DecodeSweepLiteral(text)) << text;
+  }
+  return text;
+}
+
+// The fast decoder must agree with the literal sweep on every random text:
+// short ones, and ones long enough for runs of escape bytes of over 32
+// bytes, which the decoder sweeps another way than the short ones.
+TEST(DecodeTextTest, MatchesLiteralSweepOnRandomText) {
+  const struct {
+    size_t min_length, max_length;
+    int rounds;
+  } sizes[] = {{0, 23, 20000}, {33, 100, 5000}};
+  std::mt19937 rng(20261222);
+  for (const auto& size : sizes) {
+    for (int round = 0; round < size.rounds; ++round) {
+      const size_t length = size.min_length + rng() % (size.max_length - size.min_length + 1);
+      const std::string text = RandomEscapeText(rng, length);
+      ASSERT_EQ(DecodeText(text), DecodeSweepLiteral(text)) << text;
+    }
+  }
+}
+
+// An escape of every value that a decoded digit completes, on its own and
+// inside runs of escape bytes of over 32 bytes, which the decoder sweeps
+// another way: the escape is replaced when the sweep has not yet passed its
+// value, and stays text when it has.
+TEST(DecodeTextTest, EscapesThatADigitCompletesMatchTheLiteralSweep) {
+  for (int v = 0; v < 256; ++v) {
+    const std::string digits = std::to_string(v);
+    const std::string completed =
+        "<" + digits.substr(0, digits.size() - 1) + "<" + std::to_string(int{digits.back()}) + ">>";
+    for (const std::string& text : {completed, std::string(34, '0') + completed + "00",
+                                    std::string(40, '<') + completed + std::string(40, '>')}) {
+      ASSERT_EQ(DecodeText(text), DecodeSweepLiteral(text)) << text;
+    }
   }
 }
 

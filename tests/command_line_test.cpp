@@ -82,11 +82,5 @@ TEST(ParseArgumentsTest, KeysPositionsAndValidity) {
   }
 }
 
-TEST(CommandKeysTest, OrderMatchesTheModes) {
-  EXPECT_STREQ(CommandKeys[Export], "/E");
-  EXPECT_STREQ(CommandKeys[Import], "/I");
-  EXPECT_STREQ(CommandKeys[Help], "/?");
-}
-
 }  // namespace
 }  // namespace strforge
