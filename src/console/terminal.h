@@ -22,9 +22,12 @@ class ConsoleDevice {
   // Moves the cursor; false when the device refuses (no console, or a
   // target outside the screen).
   virtual bool SetCursor(int16_t column, int16_t row) = 0;
-  // Writes the bytes as they are. On a console they are on the screen when
-  // this returns; otherwise they may wait in a buffer until Flush(). A
-  // failure throws the output failure (RaiseOutputError).
+  // Writes the bytes in order. They go out unchanged, except on a POSIX
+  // terminal of known width: there the program wraps lines itself, as a
+  // console screen buffer does, and sends CR LF after a character that
+  // fills the last column. On a console or terminal the bytes are on the
+  // screen when this returns; elsewhere they may wait in a buffer until
+  // Flush(). A failure throws the output failure (RaiseOutputError).
   virtual void Write(std::string_view bytes) = 0;
   // Writes out whatever waits in the buffer; throws like Write().
   virtual void Flush() = 0;
