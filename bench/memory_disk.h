@@ -18,7 +18,9 @@ class MemoryDisk : public Disk {
   bool DirectoryExists(const std::string&) override { return false; }
   bool MakeDirectory(const std::string&) override { return false; }
   std::string CurrentDirectory() override { return "/"; }
-  bool ListDirectory(const std::string&, std::vector<DirEntry>*) override { return false; }
+  bool ListDirectory(const std::string&, std::vector<DirEntry>*, SysError*) override {
+    return false;
+  }
   bool DirectoryIdentity(const std::string&, FileId*) override { return false; }
 
   std::unique_ptr<InputFile> OpenForRead(const std::string& path,

@@ -109,6 +109,39 @@ TEST_P(SearchTest, UnlistableDirectoriesAddNothing) {
   EXPECT_EQ(list, List{}) << "a file is no directory";
 }
 
+TEST_P(SearchTest, GapsNameEachDirectoryNotSeenWhole) {
+  disk.AddFile(At("a.tbl"));
+  disk.AddFile(At("locked/b.tbl"));
+  disk.AddFile(At("open/deep/c.tbl"));
+  disk.AddFile(At("open/deep/ignored.txt"));
+  disk.AddFile(At("open/deep/dd.tbl"));
+  disk.AddFile(At("open/deep/.tbl"));  // as long as the limit: it fits
+  disk.FaultsAt(At("locked")).list = true;
+  const std::string sep(1, style().separator);
+  // Paths up to "open/deep/" fit; the files in it, but for one, do not.
+  disk.path_limit = At("open/deep/c.tbl").size() - 1;
+  List list;
+  std::vector<SearchGap> gaps;
+  FindFilesRecursive(disk, root(), "*.tbl", &list, style(), &gaps);
+  // The list is what it is without gaps asked for.
+  EXPECT_EQ(list, Search("*.tbl"));
+  ASSERT_EQ(gaps.size(), 2u);
+  EXPECT_EQ(gaps[0].dir, At("locked") + sep);
+  EXPECT_EQ(gaps[0].error, MemoryDisk::kDenied);
+  EXPECT_EQ(gaps[0].too_long, 0u);
+  // Only the matching files count: ignored.txt is as long as c.tbl.
+  EXPECT_EQ(gaps[1].dir, At("open/deep") + sep);
+  EXPECT_EQ(gaps[1].error, 0);
+  EXPECT_EQ(gaps[1].too_long, 2u);
+
+  gaps.clear();
+  list.clear();
+  FindFilesRecursive(disk, At("none"), "*", &list, style(), &gaps);
+  ASSERT_EQ(gaps.size(), 1u);
+  EXPECT_EQ(gaps[0].dir, At("none") + sep);
+  EXPECT_EQ(gaps[0].error, MemoryDisk::kNotFound);
+}
+
 TEST_P(SearchTest, LinksBackAreTestedButNotEntered) {
   disk.AddFile(At("a.tbl"));
   disk.AddDirectory(At("sub"));

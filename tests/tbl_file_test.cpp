@@ -36,7 +36,9 @@ class OneFileDisk : public Disk {
   bool DirectoryExists(const std::string&) override { return false; }
   bool MakeDirectory(const std::string&) override { return false; }
   std::string CurrentDirectory() override { return std::string(); }
-  bool ListDirectory(const std::string&, std::vector<DirEntry>*) override { return false; }
+  bool ListDirectory(const std::string&, std::vector<DirEntry>*, SysError*) override {
+    return false;
+  }
   bool DirectoryIdentity(const std::string&, FileId*) override { return false; }
   std::string ErrorText(SysError) override { return "error"; }
   bool ReplaceFile(const std::string&, std::string_view, SaveAccess, SysError*) override {

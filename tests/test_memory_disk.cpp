@@ -202,12 +202,19 @@ std::string MemoryDisk::CurrentDirectory() {
   return cwd_;
 }
 
-bool MemoryDisk::ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) {
+bool MemoryDisk::ListDirectory(const std::string& dir, std::vector<DirEntry>* entries,
+                               SysError* error) {
   calls.push_back("ListDirectory " + dir);
   const Faults* faults = FaultsFor(dir);
-  if (faults && faults->list) return false;
+  if (faults && faults->list) {
+    *error = kDenied;
+    return false;
+  }
   size_t node = Find(dir);
-  if (node == npos || !nodes_[node].is_dir) return false;
+  if (node == npos || !nodes_[node].is_dir) {
+    *error = kNotFound;
+    return false;
+  }
   entries->push_back({".", true});
   entries->push_back({"..", true});
   for (const auto& [name, child] : nodes_[node].children)

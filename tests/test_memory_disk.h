@@ -20,7 +20,7 @@ class MemoryDisk : public Disk {
   struct Faults {
     SysError open = 0;     // OpenForRead fails with this error
     SysError replace = 0;  // ReplaceFile fails with this error, file untouched
-    bool list = false;     // ListDirectory fails
+    bool list = false;     // ListDirectory fails with kDenied
     bool make = false;     // MakeDirectory fails
     bool identity = false; // DirectoryIdentity fails
     bool size = false;     // InputFile::Size fails (gives 0)
@@ -33,6 +33,8 @@ class MemoryDisk : public Disk {
   static constexpr SysError kNotFound = 2;
   // The error of a path that names the wrong kind of thing.
   static constexpr SysError kWrongKind = 13;
+  // The error of a listing that is refused.
+  static constexpr SysError kDenied = 13;
 
   // Paths are split with the style's separator (and, with drive letters,
   // "X:" in front is the drive); names compare byte for byte. Empty
@@ -53,6 +55,8 @@ class MemoryDisk : public Disk {
   // The faults of a path, created on first use.
   Faults& FaultsAt(const std::string& path);
 
+  // What PathLimit returns.
+  size_t path_limit = SIZE_MAX;
   // The directories MakeDirectory created, each as it was asked for.
   std::vector<std::string> made_directories;
   // Every call of the Disk interface: its name, then a space and the path
@@ -64,7 +68,9 @@ class MemoryDisk : public Disk {
   bool DirectoryExists(const std::string& path) override;
   bool MakeDirectory(const std::string& path) override;
   std::string CurrentDirectory() override;
-  bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) override;
+  bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries,
+                     SysError* error) override;
+  size_t PathLimit() override { return path_limit; }
   bool DirectoryIdentity(const std::string& path, FileId* id) override;
   std::unique_ptr<InputFile> OpenForRead(const std::string& path,
                                          SysError* error) override;

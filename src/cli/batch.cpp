@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "cli/convert.h"
 #include "cli/read_ahead.h"
+#include "cli/warnings.h"
 #include "fsutil/disk.h"
 #include "fsutil/paths.h"
 #include "fsutil/search.h"
@@ -25,6 +26,39 @@ std::string ImportDestination(const std::string& dir, const std::string& rel) {
   return destination;
 }
 
+// What the search could not see, and a search that found nothing, are
+// told before the first conversion.
+void WarnAboutSearch(Disk& disk, const std::string& dir, const std::string& mask,
+                     const std::vector<std::string>& found,
+                     const std::vector<SearchGap>& gaps) {
+  for (const SearchGap& gap : gaps) {
+    const std::string reason = gap.error != 0 ? disk.ErrorText(gap.error) : std::string();
+    WriteWarnings(gap.dir, {SearchGapWarning(gap, reason, disk.PathLimit())},
+                  WarningAbout::Directory);
+  }
+  if (found.empty()) {
+    WriteWarnings(dir, {NoMatchWarning(dir, mask, HasWildcards(dir))}, WarningAbout::Directory);
+  }
+}
+
+// A source missing for the length of its path alone is told why.
+void WarnIfTooLong(Disk& disk, const std::string& source) {
+  if (source.size() > disk.PathLimit() && !disk.FileExists(source)) {
+    WriteWarnings(source, {PathTooLongWarning(source, disk.PathLimit())});
+  }
+}
+
+// A table's name ends in ".tbl", in any case.
+bool EndsWithTbl(const std::string& path) {
+  static const char kTbl[] = ".tbl";
+  if (path.size() < 4) return false;
+  for (size_t i = 0; i < 4; ++i) {
+    const char c = path[path.size() - 4 + i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kTbl[i]) return false;
+  }
+  return true;
+}
+
 // How many conversions may be prepared ahead of the one being saved.
 constexpr size_t kReadAheadWindow = 8;
 
@@ -37,8 +71,11 @@ void ConvertTree(const std::string& source, const std::string& target,
                  Destination destination_of, bool is_export) {
   Disk& disk = RealDisk();
   const std::string dir = ExtractDirPart(source);
+  const std::string mask = ExtractNamePart(source);
   std::vector<std::string> found;
-  FindFilesRecursive(disk, dir, ExtractNamePart(source), &found);
+  std::vector<SearchGap> gaps;
+  FindFilesRecursive(disk, dir, mask, &found, NativePaths(), &gaps);
+  WarnAboutSearch(disk, dir, mask, found, gaps);
   auto destination = [&](size_t k) { return destination_of(target, found[k].substr(dir.size())); };
 
   ReadAhead<PreparedConversion> ahead(
@@ -61,6 +98,7 @@ void ConvertTree(const std::string& source, const std::string& target,
     if (is_export) {
       ExportFile(path, to, prepared.get());
     } else {
+      if (!EndsWithTbl(to)) WriteWarnings(path, {NotATableWarning(path, to)});
       ImportFile(to, path, prepared.get());
     }
     ahead.Recycle(std::move(prepared));
@@ -80,6 +118,7 @@ void ExportBatch(std::string tblPath, std::string txtPath) {
   tblPath = ExpandPath(RealDisk(), tblPath);
   txtPath = ExpandPath(RealDisk(), txtPath);
   if (!HasWildcards(tblPath)) {
+    WarnIfTooLong(RealDisk(), tblPath);
     ExportFile(tblPath, txtPath);
     return;
   }
@@ -90,6 +129,7 @@ void ImportBatch(std::string tblPath, std::string txtPath) {
   tblPath = ExpandPath(RealDisk(), tblPath);
   txtPath = ExpandPath(RealDisk(), txtPath);
   if (!HasWildcards(txtPath)) {
+    WarnIfTooLong(RealDisk(), txtPath);
     ImportFile(tblPath, txtPath);
     return;
   }

@@ -1,6 +1,7 @@
 #include "cli/convert.h"
 
 #include "cli/diagnostics.h"
+#include "cli/warnings.h"
 #include "console/console.h"
 #include "fsutil/disk.h"
 #include "tbl/tbl_file.h"
@@ -40,7 +41,7 @@ bool StillCurrent(const PreparedConversion* ahead, const std::string& source) {
 void FinishExport(TTblFile& table, const std::string& tblPath, const std::string& txtPath,
                   const std::vector<std::string>& warnings, const std::string& bytes) {
   // What the load reveals is told before the next report line.
-  for (const std::string& warning : warnings) WriteDiagnostic(warning);
+  WriteWarnings(tblPath, warnings);
   WriteLine(FormatReport("File \"%s\" was successful loaded.", {tblPath}));
   if (table.SaveTxtBytes(txtPath, bytes)) {
     WriteLine(FormatReport("File \"%s\" was successful exported to \"%s\".", {tblPath, txtPath}));
@@ -53,7 +54,7 @@ void FinishExport(TTblFile& table, const std::string& tblPath, const std::string
 // when they were not made ahead: a table beyond the format fails there.
 void FinishImport(TTblFile& table, const std::string& tblPath, const std::string& txtPath,
                   const std::vector<std::string>& warnings, const std::string* bytes) {
-  for (const std::string& warning : warnings) WriteDiagnostic(warning);
+  WriteWarnings(txtPath, warnings);
   WriteLine(FormatReport("File \"%s\" was successful imported.", {txtPath}));
   if (bytes) {
     table.SaveTblBytes(tblPath, *bytes);

@@ -1,5 +1,6 @@
 #include "cli/diagnostics.h"
 
+#include "console/console.h"
 #include "console/terminal.h"
 #include "fsutil/disk.h"
 #include "tbl/codec.h"
@@ -20,20 +21,6 @@ std::string EntryName(uint64_t index) {
   return "entry " + Grouped(index) + " (line " + Grouped(index + 1) + ")";
 }
 
-// A system's message on one line: a run of control bytes becomes a blank.
-std::string OneLine(std::string_view text) {
-  std::string line;
-  for (char c : text) {
-    const bool control = static_cast<unsigned char>(c) < 32 || c == 127;
-    if (!control) {
-      line += c;
-    } else if (!line.empty() && line.back() != ' ') {
-      line += ' ';
-    }
-  }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
-}
 
 // What could not be done, then the system's reason when it gave one.
 std::string WithReason(std::string what, const TblFailure& failure, std::string_view reason) {
@@ -137,11 +124,22 @@ std::string EscapeTextIn(const std::string& entry, std::string* excerpt) {
 
 }  // namespace
 
-void WriteDiagnostic(std::string_view text) {
+namespace {
+
+void WriteDiagnosticLine(std::string_view text) {
   std::string line = kPrefix;
   line += text;
   line += '\n';
   WriteStandardError(line);  // in one write, so that lines stay whole
+}
+
+}  // namespace
+
+void WriteDiagnostic(std::string_view text) {
+  // What standard output holds happened before: with both streams in one
+  // file or pipe, it must come first.
+  FlushOutput();
+  WriteDiagnosticLine(text);
 }
 
 size_t FindEscapeText(std::string_view text, size_t* length) {
@@ -233,7 +231,8 @@ void DiagnoseFailure(const TblFailure& failure) noexcept {
   try {
     const std::string reason =
         failure.sys_error != 0 ? RealDisk().ErrorText(failure.sys_error) : std::string();
-    WriteDiagnostic(FailureLine(failure, reason));
+    // Standard output was flushed by the report, or is what failed.
+    WriteDiagnosticLine(FailureLine(failure, reason));
   } catch (...) {
     // Out of memory: the report itself still follows.
   }
@@ -260,6 +259,20 @@ std::string PrintablePath(std::string_view path) {
     }
   }
   return text;
+}
+
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (char c : text) {
+    const bool control = static_cast<unsigned char>(c) < 32 || c == 127;
+    if (!control) {
+      line += c;
+    } else if (!line.empty() && line.back() != ' ') {
+      line += ' ';
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
 }
 
 std::string Excerpt(std::string_view entry, size_t at, size_t length) {

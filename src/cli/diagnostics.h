@@ -16,7 +16,8 @@
 
 namespace strforge {
 
-// Writes "strforge: ", the text and LF to standard error at once.
+// Writes "strforge: ", the text and LF to standard error at once, after
+// whatever standard output still holds (which throws like any write there).
 void WriteDiagnostic(std::string_view text);
 
 // The checks, pure over a table's entries.
@@ -50,6 +51,8 @@ void DiagnoseFailure(const TblFailure& failure) noexcept;
 
 // 2048 as "2,048".
 std::string Grouped(uint64_t n);
+// A system's message on one line: a run of control bytes becomes a blank.
+std::string OneLine(std::string_view text);
 // A path with its control bytes (0 to 31, 127) escaped, so that no name
 // can break a line or steer the terminal. Other bytes stay as they are.
 std::string PrintablePath(std::string_view path);

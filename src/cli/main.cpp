@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "cli/failure_report.h"
 #include "cli/process.h"
+#include "cli/warnings.h"
 #include "console/console.h"
 #include "console/terminal.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     StandardOutput();  // takes the standard-output handle before anything is printed
     Run();
     FlushOutput();
+    WriteWarningSummary();
   } catch (const Exception& failure) {
     ReportFailure(failure);
   } catch (const std::bad_alloc&) {

@@ -60,9 +60,13 @@ class Disk {
   virtual std::string CurrentDirectory() = 0;
   // The entries of `dir` (which ends with a separator), "." and ".."
   // included as the system reports them, in the order this platform lists
-  // them. False when the directory cannot be enumerated.
-  virtual bool ListDirectory(const std::string& dir,
-                             std::vector<DirEntry>* entries) = 0;
+  // them. False when the directory cannot be enumerated, with the reason
+  // in *error.
+  virtual bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries,
+                             SysError* error) = 0;
+  // The longest path, in bytes, that this disk's calls accept; a longer
+  // one names nothing they can reach.
+  virtual size_t PathLimit() { return SIZE_MAX; }
   // The identity of the directory at `path`; false when it cannot be had.
   virtual bool DirectoryIdentity(const std::string& path, FileId* id) = 0;
 

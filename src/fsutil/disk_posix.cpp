@@ -265,10 +265,13 @@ class PosixDisk : public Disk {
     return buffer;
   }
 
-  bool ListDirectory(const std::string& dir,
-                     std::vector<DirEntry>* entries) override {
+  bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries,
+                     SysError* error) override {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return false;
+    if (!d) {
+      *error = errno;
+      return false;
+    }
     while (struct dirent* e = readdir(d)) {
       DirEntry entry{e->d_name, e->d_type == DT_DIR};
       if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
@@ -284,6 +287,9 @@ class PosixDisk : public Disk {
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return true;
   }
+
+  // The system refuses a path of PATH_MAX bytes with its NUL or more.
+  size_t PathLimit() override { return PATH_MAX - 1; }
 
   bool DirectoryIdentity(const std::string& path, FileId* id) override {
     struct stat st;

@@ -149,11 +149,14 @@ class Win32Disk : public Disk {
     return std::string(buffer, length);
   }
 
-  bool ListDirectory(const std::string& dir,
-                     std::vector<DirEntry>* entries) override {
+  bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries,
+                     SysError* error) override {
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((dir + "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
+    if (find == INVALID_HANDLE_VALUE) {
+      *error = static_cast<SysError>(GetLastError());
+      return false;
+    }
     do {
       entries->push_back(
           {data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
@@ -161,6 +164,9 @@ class Win32Disk : public Disk {
     FindClose(find);
     return true;
   }
+
+  // The ANSI calls take MAX_PATH bytes with the NUL.
+  size_t PathLimit() override { return MAX_PATH - 1; }
 
   bool DirectoryIdentity(const std::string& path, FileId* id) override {
     HANDLE handle = CreateFileA(path.c_str(), 0,

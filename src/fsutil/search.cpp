@@ -13,6 +13,7 @@ struct Search {
   const std::string& mask;
   std::vector<std::string>* list;
   const PathStyle& style;
+  std::vector<SearchGap>* gaps;
   // The directories from the searched one down to the current one; a link
   // that leads to one of them would repeat the walk forever.
   std::vector<FileId> chain;
@@ -20,16 +21,26 @@ struct Search {
   // `dir` ends with the separator.
   void Walk(const std::string& dir) {
     std::vector<DirEntry> entries;
-    if (!disk.ListDirectory(dir, &entries)) return;
+    SysError error = 0;
+    if (!disk.ListDirectory(dir, &entries, &error)) {
+      if (gaps) gaps->push_back({dir, error, 0});
+      return;
+    }
+    const size_t limit = disk.PathLimit();
+    size_t too_long = 0;
     for (const DirEntry& entry : entries) {
       std::string candidate = dir + entry.name;
       if (entry.is_dir) {
         if (entry.name == "." || entry.name == "..") continue;
         candidate += style.separator;
-        Enter(candidate);
+        Enter(candidate);  // one too long to list is a gap of its own
       }
-      if (WildcardMatch(candidate, mask, style)) list->push_back(std::move(candidate));
+      if (WildcardMatch(candidate, mask, style)) {
+        if (!entry.is_dir && candidate.size() > limit) ++too_long;
+        list->push_back(std::move(candidate));
+      }
     }
+    if (too_long > 0 && gaps) gaps->push_back({dir, 0, too_long});
   }
 
   void Enter(const std::string& dir) {
@@ -52,8 +63,8 @@ struct Search {
 void FindFilesRecursive(Disk& disk, const std::string& dir,
                         const std::string& mask,
                         std::vector<std::string>* list,
-                        const PathStyle& style) {
-  Search search{disk, mask, list, style, {}};
+                        const PathStyle& style, std::vector<SearchGap>* gaps) {
+  Search search{disk, mask, list, style, gaps, {}};
   search.Enter(IncludeTrailingBackslash(dir, style));
 }
 

@@ -20,7 +20,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tool import (BANNER, Tree, parse_args, exported, imported, lines, loaded,  # noqa: E402
-                  missing, saved, saved_with_error, tbl)
+                  missing, saved, saved_with_error, summary, tbl)
 
 TOOL = None
 
@@ -49,9 +49,16 @@ def system_reason(kind):
     """The system's words for the failures these tests provoke."""
     if TOOL.wine:
         return {"busy": "Sharing violation (system error 32)",
-                "no directory": "Path not found (system error 3)"}[kind]
-    number = {"busy": errno.ENXIO, "no directory": errno.ENOENT}[kind]
+                "no directory": "Path not found (system error 3)",
+                "wildcard directory": "Invalid name (system error 123)"}[kind]
+    number = {"busy": errno.ENXIO, "no directory": errno.ENOENT,
+              "wildcard directory": errno.ENOENT}[kind]
     return f"{os.strerror(number)} (system error {number})"
+
+
+def path_limit():
+    """The longest path the build's file calls take."""
+    return 259 if TOOL.wine else 4095
 
 
 def head(count, *offsets):
@@ -262,7 +269,8 @@ class WarningTest(Case):
                 tbl_path, txt_path = self.p("a.tbl"), self.p("a.txt")
                 self.check(["/e", "a.tbl", "a.txt"],
                            [loaded(tbl_path), exported(tbl_path, txt_path)],
-                           [f"{tbl_path}: warning: {w}" for w in warnings], 0,
+                           [f"{tbl_path}: warning: {w}" for w in warnings] +
+                           [summary(len(warnings), files=1)], 0,
                            files={"a.tbl": data, "a.txt": txt})
 
     def test_import_warnings(self):
@@ -289,7 +297,8 @@ class WarningTest(Case):
                 self.tree.write("a.txt", data)
                 tbl_path, txt_path = self.p("a.tbl"), self.p("a.txt")
                 self.check(["/i", "a.txt", "a.tbl"], [imported(txt_path), saved(tbl_path)],
-                           [f"{txt_path}: warning: {w}" for w in warnings], 0,
+                           [f"{txt_path}: warning: {w}" for w in warnings] +
+                           [summary(len(warnings), files=1)], 0,
                            files={"a.txt": data, "a.tbl": written})
 
     def test_the_tool_refuses_what_the_warning_foretold(self):
@@ -318,10 +327,13 @@ class WarningTest(Case):
                   'import turns into a byte',
                   self.p("in/sub/b.tbl") + ': warning: entry 1 (line 2) holds "<2>", which an '
                   'import turns into a byte: "x<2>"']
+        end = [summary(2, files=2)]
         got_out = out[len(BANNER):].decode("latin-1").split("\r\n")
         self.assertEqual(out[:len(BANNER)], BANNER)
         self.assertEqual(got_out[-1], "")
         got_err = self.diagnostics(err, rc)
+        self.assertEqual(got_err[-1:], end)
+        got_err = got_err[:-1]
         if TOOL.wine:  # the system's enumeration order
             self.assertEqual(sorted(got_out[:-1]), sorted(stdout))
             self.assertEqual(sorted(got_err), sorted(stderr))
@@ -329,6 +341,71 @@ class WarningTest(Case):
             self.assertEqual(got_out[:-1], stdout)
             self.assertEqual(got_err, stderr)
         self.assertEqual(self.tree.read("out/sub/b.tbl.txt"), b"ok\r\nx<2>")
+
+
+class RunWarningTest(Case):
+    """What a run did that was probably not meant: told, counted at the
+    end, and nothing else changed."""
+
+    def test_a_search_that_finds_nothing(self):
+        self.tree.write("in/a.tbl", tbl(b"a"))
+        found_nothing = ('warning: no path in this directory or below it matches "{}", so '
+                         "nothing was converted")
+        cases = [
+            # mask as typed, the directory searched, what the warning adds
+            ("in/*.tbx", "in", "*.tbx", ""),
+            ("in/a*.tbl", "in", "a*.tbl",
+             '; the mask is matched against the whole path, so begin it with "*"'),
+        ]
+        for typed, dir, mask, hint in cases:
+            with self.subTest(typed):
+                self.check(["/e", self.rel(typed), "out"], [],
+                           [self.p(dir) + TOOL.sep + ": " + found_nothing.format(mask) + hint,
+                            summary(1, directories=1)], 0)
+        self.assertEqual(self.tree.files(), {"in/a.tbl": tbl(b"a")})
+
+    def test_a_directory_that_is_not_there(self):
+        # A wildcard in a directory part leaves a name that is no directory.
+        dir = self.p("i?") + TOOL.sep
+        reason = system_reason("wildcard directory")
+        self.check(["/e", self.rel("i?/*.tbl"), "out"], [],
+                   [f"{dir}: warning: cannot list this directory: {reason}, so nothing in it "
+                    "or below it is converted",
+                    f'{dir}: warning: no path in this directory or below it matches "*.tbl", '
+                    "so nothing was converted; a wildcard works only in the last part of the "
+                    "source",
+                    summary(2, directories=1)], 0)
+
+    def test_a_source_whose_path_is_too_long(self):
+        name = self.p("n" * (path_limit() + 10 - len(self.p(""))) + ".tbl")
+        self.assertGreater(len(name), path_limit())
+        for mode in ("/e", "/i"):
+            with self.subTest(mode):
+                self.check([mode, name, "out"], [missing(name)],
+                           [f"{name}: warning: the path is {len(name):,} bytes long, longer "
+                            f"than the {path_limit():,} bytes this build can open",
+                            summary(1, files=1)], 0)
+
+    def test_both_streams_in_one_pipe_keep_the_order_of_events(self):
+        self.tree.write("in/a.tbl", tbl(b"plain"))
+        self.tree.write("in/b.tbl", tbl(b"<1>"))
+        self.tree.write("in/c.tbl", tbl(b"plain"))
+        command = ([TOOL.wine] if TOOL.wine else []) + [TOOL.exe, "/e", self.rel("in/*.tbl"),
+                                                         "out"]
+        done = subprocess.run(command, cwd=self.tree.root, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        self.assertEqual(done.returncode, 0)
+        a, b, c = (self.p(f"in/{n}.tbl") for n in "abc")
+        warning = (f'strforge: {b}: warning: entry 0 (line 1) holds "<1>", which an import '
+                   "turns into a byte\n").encode("latin-1")
+        events = [lines(loaded(a), exported(a, self.p("out/a.tbl.txt"))),
+                  warning + lines(loaded(b), exported(b, self.p("out/b.tbl.txt"))),
+                  lines(loaded(c), exported(c, self.p("out/c.tbl.txt")))]
+        if not TOOL.wine:  # elsewhere, the system's enumeration order
+            self.assertEqual(done.stdout, BANNER + b"".join(events) +
+                             b"strforge: " + summary(1, files=1).encode() + b"\n")
+        else:
+            self.assertIn(b"".join(events[1:2]), done.stdout)
 
 
 def main():

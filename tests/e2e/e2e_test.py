@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tool import (BANNER, INVALID, Tree, parse_args, exported, imported, lines,  # noqa: E402
-                  loaded, missing, saved, tbl)
+                  loaded, missing, saved, summary, tbl)
 
 TOOL = None
 
@@ -64,12 +64,17 @@ class Case(unittest.TestCase):
     def run_tool(self, *args, cwd=None):
         return TOOL.run(args, cwd=cwd or self.tree.root)
 
-    def assertRun(self, args, stdout, code=0, cwd=None):
+    def assertRun(self, args, stdout, code=0, cwd=None, warns=False):
+        """Standard output and the exit code; standard error empty, or only
+        warnings when `warns`."""
         rc, out, err = self.run_tool(*args, cwd=cwd)
         self.assertEqual(out, stdout)
         self.assertEqual(rc, code, err)
-        if code == 0:
+        if code == 0 and not warns:
             self.assertEqual(err, b"")
+        if warns:
+            self.assertRegex(err, rb"\A(strforge: [^\n]*warning: [^\n]*\n)+"
+                                  rb"strforge: [0-9,]+ warnings? about [^\n]*\n\Z")
         return err
 
     def assertFailureReport(self, stderr, message=b"Vexmoor TBL file exception"):
@@ -121,7 +126,8 @@ class CommandLineTest(Case):
 
     def test_wildcard_in_a_directory_finds_nothing(self):
         self.tree.write("ab/b.tbl", tbl(b"x"))
-        self.assertRun(["/e", "a?" + TOOL.sep + "b.tbl"], BANNER)
+        err = self.assertRun(["/e", "a?" + TOOL.sep + "b.tbl"], BANNER, warns=True)
+        self.assertIn(b"a wildcard works only in the last part of the source", err)
 
 
 class SingleFileTest(Case):
@@ -220,10 +226,19 @@ class BatchTest(Case):
         self.tree.write("in/a.tbl.txt", b"a")
         self.tree.write("in/sub/c.txt", b"c")
         self.tree.write("in/D.TXT", b"d")
+        self.tree.write("in/B.TBL.txt", b"b")  # a table's name in any case
         rc, out, err = self.run_tool("/i", self.p("in") + TOOL.sep + "*.txt", self.p("out"))
-        self.assertEqual((rc, err), (0, b""))
+        self.assertEqual(rc, 0)
+        # The two names without .tbl are told, whatever order the system lists them in.
+        not_tables = [f"strforge: {self.p(s)}: warning: it is written as \"{self.p(d)}\", a "
+                      "name that does not end in .tbl, so it is probably not a string "
+                      "table's text; a mask such as \"*.tbl.txt\" leaves such files out"
+                      for s, d in (("in/D.TXT", "out/D.TXT"), ("in/sub/c.txt", "out/sub/c"))]
+        got = err.decode("latin-1").split("\n")
+        self.assertEqual(sorted(got[:-2]), sorted(not_tables))
+        self.assertEqual(got[-2:], ["strforge: " + summary(2, files=2), ""])
         self.assertEqual(sorted(f for f in self.tree.files() if f.startswith("out")),
-                         sorted(os.path.join("out", f) for f in ("a.tbl", "D.TXT",
+                         sorted(os.path.join("out", f) for f in ("a.tbl", "B.TBL", "D.TXT",
                                                                  os.path.join("sub", "c"))))
 
     def test_destination_with_or_without_separator_and_empty(self):
@@ -242,7 +257,7 @@ class BatchTest(Case):
         self.make_tree()
         for mask in ("ab*.tbl", "x*" + TOOL.sep + "*.tbl", "*.none"):
             with self.subTest(mask=mask):
-                self.assertRun(["/e", "in" + TOOL.sep + mask, "out"], BANNER)
+                self.assertRun(["/e", "in" + TOOL.sep + mask, "out"], BANNER, warns=True)
         self.assertFalse(os.path.exists(self.tree.at("out")))
         # A mask may match the directory part: every path below in/ holding "sub".
         rc, out, _ = self.run_tool("/e", "in" + TOOL.sep + "*sub*.tbl", "out")

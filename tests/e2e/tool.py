@@ -120,3 +120,12 @@ def saved(p):
 
 def missing(p):
     return f'File "{p}" not exist.'
+
+
+def summary(warnings, files=0, directories=0):
+    """The diagnostic line that ends a run that warned, without its prefix."""
+    def counted(n, one, many):
+        return f"{n:,} {one if n == 1 else many}"
+    about = [counted(n, one, many) for n, one, many in
+             ((files, "file", "files"), (directories, "directory", "directories")) if n]
+    return f"{counted(warnings, 'warning', 'warnings')} about {' and '.join(about)}"

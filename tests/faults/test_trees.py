@@ -2,9 +2,20 @@
 limits: directory links that loop, a tree 200 levels deep, paths longer
 than 4,096 bytes. Every run ends, and lists no file twice."""
 
+import errno
 import os
 
 from harness import Case, exported, file_entry, imported, lines, loaded, missing, saved, tbl
+
+
+def warnings(*texts):
+    """Standard error of a run that warned: the lines, then the count."""
+    return b"".join(b"strforge: " + t.encode("latin-1") + b"\n" for t in texts)
+
+
+def cannot_list(dir, number):
+    return (f"{dir}: warning: cannot list this directory: {os.strerror(number)} "
+            f"(system error {number}), so nothing in it or below it is converted")
 
 TABLE = tbl(b"x")
 
@@ -117,9 +128,13 @@ class LongPathTest(Case):
         long_destination = self.p("/".join(names[:-1] + ["b.txt"]))
         self.assertGreater(len(long_source), PATH_MAX)
         before = self.tree.snapshot()
-        # A source whose attributes cannot be had is reported missing.
+        # A source whose attributes cannot be had is reported missing, and
+        # the length is told.
         result = self.run_tool("/e", long_source, self.p("a.txt"))
         self.assertSucceeded(result, lines(missing(long_source)))
+        self.assertEqual(result[2], warnings(
+            f"{long_source}: warning: the path is {len(long_source):,} bytes long, longer "
+            "than the 4,095 bytes this build can open", "1 warning about 1 file"))
         # A destination that cannot be made fails the run after the load.
         result = self.run_tool("/e", self.p("b.tbl"), long_destination)
         self.assertFailed(result, lines(loaded(self.p("b.tbl"))))
@@ -127,14 +142,23 @@ class LongPathTest(Case):
 
     def test_a_batch_whose_tree_runs_past_the_limit(self):
         # What lies within the limit is converted; a directory past it
-        # cannot be listed and adds nothing.
-        make_below(self.p(), self.names_to(PATH_MAX + 100, "deep.tbl", ["in"]), TABLE)
+        # cannot be listed, adds nothing, and is told.
+        names = self.names_to(PATH_MAX + 100, "deep.tbl", ["in"])
+        make_below(self.p(), names, TABLE)
         self.tree.write("in/top.tbl", TABLE)
         before = self.tree.snapshot()
         result = self.run_tool("/e", self.p("in") + "/*.tbl", self.p("out"))
         self.assertSucceeded(result, lines(
             loaded(self.p("in/top.tbl")),
             exported(self.p("in/top.tbl"), self.p("out/top.tbl.txt"))))
+        # The first directory down whose path the system refuses.
+        too_long = self.p()
+        for name in names[:-1]:
+            too_long += "/" + name
+            if len(too_long) + 1 >= PATH_MAX:
+                break
+        self.assertEqual(result[2], warnings(cannot_list(too_long + "/", errno.ENAMETOOLONG),
+                                             "1 warning about 1 directory"))
         expected = dict(before)
         expected["out"] = ("dir", "0o755")
         expected["out/top.tbl.txt"] = file_entry(b"x")
@@ -153,3 +177,30 @@ class LongPathTest(Case):
                 if rel.startswith(destination_dir)}
         self.assertIn(destination_dir, made)
         self.assertEqual({entry[0] for entry in made.values()}, {"dir"})
+
+
+class UnreadableTreeTest(Case):
+    def test_a_directory_that_cannot_be_listed_is_told_and_skipped(self):
+        self.tree.write("in/a.tbl", TABLE)
+        self.tree.write("in/locked/b.tbl", TABLE)
+        self.tree.write("in/z.tbl", TABLE)
+        self.tree.hand_over()
+        os.chmod(self.p("in/locked"), 0o311)  # may be entered, not listed
+        result = self.run_tool("/e", self.p("in") + "/*.tbl", self.p("out"))
+        self.assertSucceeded(result, lines(
+            loaded(self.p("in/a.tbl")), exported(self.p("in/a.tbl"), self.p("out/a.tbl.txt")),
+            loaded(self.p("in/z.tbl")), exported(self.p("in/z.tbl"), self.p("out/z.tbl.txt"))))
+        self.assertEqual(result[2], warnings(cannot_list(self.p("in/locked/"), errno.EACCES),
+                                             "1 warning about 1 directory"))
+
+    def test_a_source_directory_that_cannot_be_listed_finds_nothing(self):
+        self.tree.write("in/a.tbl", TABLE)
+        self.tree.hand_over()
+        os.chmod(self.p("in"), 0o311)
+        result = self.run_tool("/e", self.p("in") + "/*.tbl", self.p("out"))
+        self.assertSucceeded(result, lines())
+        self.assertEqual(result[2], warnings(
+            cannot_list(self.p("in/"), errno.EACCES),
+            f'{self.p("in/")}: warning: no path in this directory or below it matches '
+            '"*.tbl", so nothing was converted', "2 warnings about 1 directory"))
+        self.assertFalse(os.path.exists(self.p("out")))
