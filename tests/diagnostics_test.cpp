@@ -301,6 +301,14 @@ TEST(DiagnosticsTest, FailureLinesFromTheOperations) {
        },
        tbl + ": entry 1 (line 2), the last, is 65,536 bytes long, more than the 65,535 that "
              "the format holds in its last entry; nothing was written (code 9)"},
+      {"a hook that stops the load",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(tbl, Head({6, 7}) + "abc");
+         t.OnLoadTbl = {[](void*, TTblFile& table, uint32_t) { table.RaiseTblError(4); },
+                        nullptr};
+         t.LoadTbl(tbl);
+       },
+       ": the table's user raised this failure (code 4)"},
   };
   for (const Case& c : cases) {
     MemoryDisk disk(WindowsPaths());
@@ -319,7 +327,8 @@ TEST(DiagnosticsTest, FailureLinesFromTheOperations) {
 }
 
 TEST(DiagnosticsTest, FailureLineKeepsToOneLine) {
-  TblFailure f{.code = kTblCannotOpen, .operation = "LoadTbl", .path = "D:\\a\r\nb.tbl"};
+  TblFailure f{
+      .code = kTblCannotOpen, .step = TblStep::kLoadTblOpen, .path = "D:\\a\r\nb.tbl"};
   // A system's message may run over lines; a failure may carry no error.
   f.sys_error = 32;
   EXPECT_EQ(FailureLine(f, "The file is in use.\r\nTry later.\r\n"),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "test_files.h"
+#include "test_memory_disk.h"
 
 namespace strforge {
 namespace {
@@ -89,8 +90,11 @@ TEST(TblFileTest, StartsEmptyWithItsExceptionReady) {
 }
 
 TEST(TblFileTest, EveryFailureRaisesTheOneExceptionWithTheLatestCode) {
-  TempDir dir;
-  TTblFile table;
+  MemoryDisk disk;
+  disk.AddDirectory("d");
+  disk.AddFile("d/locked.tbl", Word(1) + Word(4) + "x");
+  disk.FaultsAt("d/locked.tbl").open = 13;
+  TTblFile table(disk);
   std::vector<const void*> raised;
   auto expect_raise = [&](uint32_t code, auto operation) {
     try {
@@ -103,18 +107,18 @@ TEST(TblFileTest, EveryFailureRaisesTheOneExceptionWithTheLatestCode) {
       EXPECT_EQ(e.Message, "Vexmoor TBL file exception");
     }
   };
-  expect_raise(1, [&] { table.LoadTbl(dir / "missing.tbl"); });
-  expect_raise(7, [&] { table.SaveTbl(dir / "empty.tbl"); });
+  expect_raise(1, [&] { table.LoadTbl("d/missing.tbl"); });
+  expect_raise(7, [&] { table.SaveTbl("d/empty.tbl"); });
   table.Items = {"a"};
-  expect_raise(8, [&] { table.SaveTxt(dir / "no-dir/a.txt"); });
-  expect_raise(5, [&] { table.RaiseTblError(5); });
+  expect_raise(8, [&] { table.SaveTxt("no-dir/a.txt"); });
+  expect_raise(5, [&] { table.LoadTbl("d/locked.tbl"); });
   ASSERT_EQ(raised.size(), 4u);
   for (const void* address : raised) EXPECT_EQ(address, &table.TableException());
   EXPECT_EQ(table.TableException().ErrorCode, 5u);
 
   // Caught as what it is underneath, it is still the same object.
   try {
-    table.LoadTxt(dir / "missing.txt");
+    table.LoadTxt("d/missing.txt");
   } catch (const std::exception& e) {
     EXPECT_EQ(static_cast<const void*>(&e),
               static_cast<const void*>(&table.TableException()));

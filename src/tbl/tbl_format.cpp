@@ -35,42 +35,37 @@ bool ReadUpTo(InputFile& file, std::string* bytes, uint64_t want) {
 }  // namespace
 
 bool TTblFile::LoadTbl(const std::string& path) {
-  TblFailure failure{.operation = "LoadTbl", .path = path};
-  if (!disk_.FileExists(path)) {
-    failure.code = kTblNoFile;
-    Fail(failure);
-  }
+  TblFailure failure{.path = path};
+  if (!disk_.FileExists(path)) Fail(kTblNoFile, TblStep::kLoadTblFind, failure);
   std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
-  if (!file) {
-    failure.code = kTblCannotOpen;
-    Fail(failure);
-  }
+  if (!file) Fail(kTblCannotOpen, TblStep::kLoadTblOpen, failure);
   const uint64_t size = file->Size();
   failure.file_size = size;
+  if (size < 2) Fail(kTblTooShort, TblStep::kLoadTblCountSize, failure);
 
   // The count and the offsets must come back whole: a file that gives
   // fewer of them than its size promises could not be read, and the table
   // stays as it was.
-  auto cannot_read = [&](uint64_t got) {
-    failure.code = kTblCannotOpen;
-    failure.value = got;
-    Fail(failure);
-  };
+  std::string bytes;
 
   // Only what the format can address is read: the count, the offsets and
   // at most the sum of the entry lengths, never the rest of a large file.
-  std::string bytes;
   ReadUpTo(*file, &bytes, std::min<uint64_t>(size, kFirstRead));
-  if (size >= 2 && bytes.size() < 2) cannot_read(bytes.size());
-  const uint32_t count = size >= 2 ? Get16(bytes, 0) : 0;
+  if (bytes.size() < 2) {
+    failure.bytes_read = bytes.size();
+    Fail(kTblCannotOpen, TblStep::kLoadTblReadCount, failure);
+  }
+  const uint32_t count = Get16(bytes, 0);
   failure.count = count;
   const uint64_t table_end = 2 + 2 * uint64_t{count};
   if (size < table_end) {
-    failure.code = kTblTooShort;
-    failure.value = table_end;
-    Fail(failure);
+    failure.offsets_end = table_end;
+    Fail(kTblTooShort, TblStep::kLoadTblOffsetsSize, failure);
   }
-  if (!ReadUpTo(*file, &bytes, table_end)) cannot_read(bytes.size());
+  if (!ReadUpTo(*file, &bytes, table_end)) {
+    failure.bytes_read = bytes.size();
+    Fail(kTblCannotOpen, TblStep::kLoadTblReadOffsets, failure);
+  }
   Items.resize(count);
   Offsets.resize(count);
 
@@ -78,16 +73,12 @@ bool TTblFile::LoadTbl(const std::string& path) {
     uint16_t offset = Get16(bytes, 2 + 2 * size_t{i});
     Offsets[i] = offset;
     failure.index = i;
-    failure.value = offset;
+    failure.offset = offset;
     if (i > 0 && offset <= Offsets[i - 1]) {
-      failure.code = kTblOffsetOrder;
-      failure.previous = Offsets[i - 1];
-      Fail(failure);
+      failure.previous_offset = Offsets[i - 1];
+      Fail(kTblOffsetOrder, TblStep::kLoadTblOffsetOrder, failure);
     }
-    if (offset >= size) {
-      failure.code = kTblOffsetPastEnd;
-      Fail(failure);
-    }
+    if (offset >= size) Fail(kTblOffsetPastEnd, TblStep::kLoadTblOffsetPastEnd, failure);
   }
   if (count == 0) return true;
 
@@ -137,13 +128,13 @@ std::string TTblFile::EncodeTbl(const std::string& path) {
     // reader takes the last one's length modulo 65536.
     const bool last = i + 1 == count;
     if (position > 65535 || (last && length >= 65536)) {
-      Fail({.code = kTblBeyondFormat,
-            .operation = "SaveTbl",
-            .path = path,
+      Fail(kTblBeyondFormat,
+           position > 65535 ? TblStep::kSaveTblEntryStart : TblStep::kSaveTblLastLength,
+           {.path = path,
             .count = count,
             .index = i,
-            .value = position,
-            .previous = length});
+            .entry_start = position,
+            .entry_length = length});
     }
     Put16(&bytes, 2 + 2 * i, position);
   }
@@ -153,14 +144,12 @@ std::string TTblFile::EncodeTbl(const std::string& path) {
 bool TTblFile::SaveTbl(const std::string& path) { return SaveTblBytes(path, EncodeTbl(path)); }
 
 bool TTblFile::SaveTblBytes(const std::string& path, std::string_view bytes) {
-  TblFailure failure{.operation = "SaveTbl", .path = path, .count = Items.size()};
+  TblFailure failure{.path = path, .count = Items.size()};
   if (!disk_.ReplaceFile(path, bytes, SaveAccess::ReadWrite, &failure.sys_error)) {
-    failure.code = kTblCannotWrite;
-    Fail(failure);
+    Fail(kTblCannotWrite, TblStep::kSaveTblWrite, failure);
   }
   if (Items.empty()) {
-    failure.code = kTblEmpty;
-    Fail(failure);
+    Fail(kTblEmpty, TblStep::kSaveTblNoEntries, failure);
   }
   return true;
 }
