@@ -57,7 +57,7 @@ class OneFileDisk : public Disk {
    public:
     explicit File(OneFileDisk* disk) : disk_(disk) {}
     uint64_t Size() override { return disk_->size; }
-    size_t Read(void* buffer, size_t count) override {
+    size_t Read(void* buffer, size_t count, SysError*) override {
       disk_->requested += count;
       uint64_t n = std::min<uint64_t>({count, disk_->size - position_, disk_->read_limit});
       disk_->read_limit -= n;

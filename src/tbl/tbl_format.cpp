@@ -22,12 +22,13 @@ void Put16(std::string* bytes, size_t at, uint64_t value) {
 constexpr size_t kFirstRead = 64 * 1024;
 
 // Reads up to `want` bytes of the file into *bytes, which holds what was
-// read so far from position 0. False when fewer came back.
-bool ReadUpTo(InputFile& file, std::string* bytes, uint64_t want) {
+// read so far from position 0. False when fewer came back, with the reason
+// in *error when a read failed.
+bool ReadUpTo(InputFile& file, std::string* bytes, uint64_t want, SysError* error) {
   size_t have = bytes->size();
   if (want <= have) return true;
   bytes->resize(want);
-  size_t got = file.Read(bytes->data() + have, want - have);
+  size_t got = file.Read(bytes->data() + have, want - have, error);
   bytes->resize(have + got);
   return bytes->size() == want;
 }
@@ -50,7 +51,7 @@ bool TTblFile::LoadTbl(const std::string& path) {
 
   // Only what the format can address is read: the count, the offsets and
   // at most the sum of the entry lengths, never the rest of a large file.
-  ReadUpTo(*file, &bytes, std::min<uint64_t>(size, kFirstRead));
+  ReadUpTo(*file, &bytes, std::min<uint64_t>(size, kFirstRead), &failure.sys_error);
   if (bytes.size() < 2) {
     failure.bytes_read = bytes.size();
     Fail(kTblCannotOpen, TblStep::kLoadTblReadCount, failure);
@@ -62,7 +63,7 @@ bool TTblFile::LoadTbl(const std::string& path) {
     failure.offsets_end = table_end;
     Fail(kTblTooShort, TblStep::kLoadTblOffsetsSize, failure);
   }
-  if (!ReadUpTo(*file, &bytes, table_end)) {
+  if (!ReadUpTo(*file, &bytes, table_end, &failure.sys_error)) {
     failure.bytes_read = bytes.size();
     Fail(kTblCannotOpen, TblStep::kLoadTblReadOffsets, failure);
   }
@@ -86,7 +87,7 @@ bool TTblFile::LoadTbl(const std::string& path) {
   // the offsets give only their lengths. The last one's length is 16-bit.
   const uint64_t last_length = (size - Offsets[count - 1]) % 65536;
   const uint64_t data_length = Offsets[count - 1] - Offsets[0] + last_length;
-  ReadUpTo(*file, &bytes, table_end + data_length);
+  ReadUpTo(*file, &bytes, table_end + data_length, &failure.sys_error);
   file.reset();
 
   size_t at = table_end;

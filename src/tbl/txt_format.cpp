@@ -32,7 +32,7 @@ bool TTblFile::LoadTxt(const std::string& path) {
   failure.file_size = size;
   std::string bytes;
   bytes.resize(size);
-  size_t got = file->Read(bytes.data(), bytes.size());
+  size_t got = file->Read(bytes.data(), bytes.size(), &failure.sys_error);
   file.reset();
   if (got < size) {
     // The file came back shorter than its size: a failed read.
