@@ -250,13 +250,22 @@ TEST(DiagnosticsTest, FailureLinesFromTheOperations) {
          t.LoadTbl(tbl);
        },
        tbl + ": cannot open the file for reading: error 32 (system error 32) (code 5)"},
-      {"5: the offsets read short",
+      {"5: the count reads short",
        [&](MemoryDisk& d, TTblFile& t) {
          d.AddFile(tbl, Head({6, 7}) + "ab");
          d.FaultsAt(tbl).read_limit = 1;
          t.LoadTbl(tbl);
        },
        tbl + ": reading stopped after 1 of its 8 bytes (code 5)"},
+      {"5: a read of the entries fails",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(tbl, Head({6, 1000}) + std::string(2042, 'x'));
+         d.FaultsAt(tbl).read_limit = 1030;
+         d.FaultsAt(tbl).read_error = 5;
+         t.LoadTbl(tbl);
+       },
+       tbl + ": reading stopped after 1,030 of its 2,048 bytes: error 5 (system error 5) "
+             "(code 5)"},
       {"6: the .tbl cannot be written",
        [&](MemoryDisk& d, TTblFile& t) {
          d.FaultsAt(tbl).replace = 13;

@@ -67,8 +67,9 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
              Count(f.count, "entry", "entries") + ") and offsets take; the file is damaged";
     case TblStep::kLoadTblReadCount:
     case TblStep::kLoadTblReadOffsets:
+    case TblStep::kLoadTblReadEntries:
     case TblStep::kLoadTxtRead:
-      return ReadStopped(f);
+      return WithReason(ReadStopped(f), f, reason);
     case TblStep::kLoadTblOffsetOrder:
       return "offset " + Grouped(f.index) + " (" + Grouped(f.offset) +
              ") is not greater than offset " + Grouped(f.index - 1) + " (" +

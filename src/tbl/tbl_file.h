@@ -52,6 +52,7 @@ enum class TblStep {
   kLoadTblReadOffsets,    // [5] the offsets did not come back: bytes_read, file_size
   kLoadTblOffsetOrder,    // [2] index, offset, previous_offset
   kLoadTblOffsetPastEnd,  // [3] index, offset, file_size
+  kLoadTblReadEntries,    // [5] as for the offsets; Items and Offsets as after [2]
 
   // SaveTbl: EncodeTbl's limits of the format, then the save.
   kSaveTblEntryStart,  // [9] entry `index` of `count` would begin at entry_start
