@@ -215,6 +215,12 @@ TEST(DiagnosticsTest, FailureLinesFromTheOperations) {
        },
        tbl + ": offset 12 (2,048) is not greater than offset 11 (2,048); the file is damaged "
              "(code 2)"},
+      {"2: offsets falling",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(tbl, Head({9, 8}) + "abcd");
+         t.LoadTbl(tbl);
+       },
+       tbl + ": offset 1 (8) is not greater than offset 0 (9); the file is damaged (code 2)"},
       {"3: offset at the file size",
        [&](MemoryDisk& d, TTblFile& t) {
          d.AddFile(tbl, Head({6, 9}) + "abc");

@@ -363,6 +363,8 @@ TEST(TblFileDiskTest, LoadTblReadsEachPartOnceAndNothingPastTheSize) {
   };
   const Case cases[] = {
       {"the count and the first offsets", 0, TblStep::kLoadTblReadCount},
+      {"the offsets, after a first read that came back short", 1000,
+       TblStep::kLoadTblReadOffsets},
       {"the rest of the offsets", 64 * 1024, TblStep::kLoadTblReadOffsets},
       {"the entries", 80002, TblStep::kLoadTblReadEntries},
       {"every byte", 80006, TblStep::kRaised},
