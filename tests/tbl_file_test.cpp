@@ -30,7 +30,6 @@ class OneFileDisk : public Disk {
   std::string contents;
   uint64_t size = 0;
   uint64_t read_limit = std::numeric_limits<uint64_t>::max();  // over all reads
-  bool open_fails = false;
   uint64_t requested = 0;
 
   bool FileExists(const std::string&) override { return true; }
@@ -44,11 +43,7 @@ class OneFileDisk : public Disk {
     return false;
   }
 
-  std::unique_ptr<InputFile> OpenForRead(const std::string&, SysError* error) override {
-    if (open_fails) {
-      *error = 13;
-      return nullptr;
-    }
+  std::unique_ptr<InputFile> OpenForRead(const std::string&, SysError*) override {
     return std::make_unique<File>(this);
   }
 
