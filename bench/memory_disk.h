@@ -46,7 +46,7 @@ class MemoryDisk : public Disk {
    public:
     explicit File(const std::string& bytes) : bytes_(bytes) {}
     uint64_t Size() override { return bytes_.size(); }
-    size_t Read(void* buffer, size_t count) override {
+    size_t Read(void* buffer, size_t count, SysError*) override {
       size_t n = std::min(count, bytes_.size() - at_);
       std::memcpy(buffer, bytes_.data() + at_, n);
       at_ += n;

@@ -215,6 +215,12 @@ TEST(DiagnosticsTest, FailureLinesFromTheOperations) {
        },
        tbl + ": offset 12 (2,048) is not greater than offset 11 (2,048); the file is damaged "
              "(code 2)"},
+      {"2: offsets falling",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(tbl, Head({9, 8}) + "abcd");
+         t.LoadTbl(tbl);
+       },
+       tbl + ": offset 1 (8) is not greater than offset 0 (9); the file is damaged (code 2)"},
       {"3: offset at the file size",
        [&](MemoryDisk& d, TTblFile& t) {
          d.AddFile(tbl, Head({6, 9}) + "abc");
@@ -250,13 +256,22 @@ TEST(DiagnosticsTest, FailureLinesFromTheOperations) {
          t.LoadTbl(tbl);
        },
        tbl + ": cannot open the file for reading: error 32 (system error 32) (code 5)"},
-      {"5: the offsets read short",
+      {"5: the count reads short",
        [&](MemoryDisk& d, TTblFile& t) {
          d.AddFile(tbl, Head({6, 7}) + "ab");
          d.FaultsAt(tbl).read_limit = 1;
          t.LoadTbl(tbl);
        },
        tbl + ": reading stopped after 1 of its 8 bytes (code 5)"},
+      {"5: a read of the entries fails",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(tbl, Head({6, 1000}) + std::string(2042, 'x'));
+         d.FaultsAt(tbl).read_limit = 1030;
+         d.FaultsAt(tbl).read_error = 5;
+         t.LoadTbl(tbl);
+       },
+       tbl + ": reading stopped after 1,030 of its 2,048 bytes: error 5 (system error 5) "
+             "(code 5)"},
       {"6: the .tbl cannot be written",
        [&](MemoryDisk& d, TTblFile& t) {
          d.FaultsAt(tbl).replace = 13;
@@ -301,6 +316,14 @@ TEST(DiagnosticsTest, FailureLinesFromTheOperations) {
        },
        tbl + ": entry 1 (line 2), the last, is 65,536 bytes long, more than the 65,535 that "
              "the format holds in its last entry; nothing was written (code 9)"},
+      {"a hook that stops the load",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(tbl, Head({6, 7}) + "abc");
+         t.OnLoadTbl = {[](void*, TTblFile& table, uint32_t) { table.RaiseTblError(4); },
+                        nullptr};
+         t.LoadTbl(tbl);
+       },
+       ": the table's user raised this failure (code 4)"},
   };
   for (const Case& c : cases) {
     MemoryDisk disk(WindowsPaths());
@@ -319,7 +342,8 @@ TEST(DiagnosticsTest, FailureLinesFromTheOperations) {
 }
 
 TEST(DiagnosticsTest, FailureLineKeepsToOneLine) {
-  TblFailure f{.code = kTblCannotOpen, .operation = "LoadTbl", .path = "D:\\a\r\nb.tbl"};
+  TblFailure f{
+      .code = kTblCannotOpen, .step = TblStep::kLoadTblOpen, .path = "D:\\a\r\nb.tbl"};
   // A system's message may run over lines; a failure may carry no error.
   f.sys_error = 32;
   EXPECT_EQ(FailureLine(f, "The file is in use.\r\nTry later.\r\n"),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,10 +42,11 @@ TEST(RealDiskTest, OpenForReadGivesTheFileOrTheReason) {
   ASSERT_TRUE(file);
   EXPECT_EQ(file->Size(), bytes.size());
   std::string back(bytes.size() + 10, '\0');
-  EXPECT_EQ(file->Read(back.data(), back.size()), bytes.size());
+  EXPECT_EQ(file->Read(back.data(), back.size(), &error), bytes.size());
   back.resize(bytes.size());
   EXPECT_EQ(back, bytes);
-  EXPECT_EQ(file->Read(back.data(), 1), 0u);
+  EXPECT_EQ(file->Read(back.data(), 1, &error), 0u);
+  EXPECT_EQ(error, 0) << "the end of a file is no failure";
 
   for (const std::string& path : {dir / "missing", dir / "folder", std::string()}) {
     SCOPED_TRACE(path);
@@ -53,6 +55,19 @@ TEST(RealDiskTest, OpenForReadGivesTheFileOrTheReason) {
     EXPECT_NE(error, 0);
   }
 }
+
+#ifdef STRFORGE_POSIX_CALLS
+TEST(RealDiskTest, AReadThatFailsGivesItsReason) {
+  // The process's own memory, read at address 0, is a file whose read
+  // fails: no file system needs to be broken for it.
+  SysError error = 0;
+  std::unique_ptr<InputFile> file = RealDisk().OpenForRead("/proc/self/mem", &error);
+  if (!file) GTEST_SKIP() << "no /proc/self/mem here";
+  char byte = 0;
+  EXPECT_EQ(file->Read(&byte, 1, &error), 0u);
+  EXPECT_EQ(error, EIO);
+}
+#endif
 
 // What a batch relies on to use a file read ahead: the identity of a plain
 // regular file, and whether a save has since gone over it.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "test_files.h"
+#include "test_memory_disk.h"
 
 namespace strforge {
 namespace {
@@ -29,7 +30,6 @@ class OneFileDisk : public Disk {
   std::string contents;
   uint64_t size = 0;
   uint64_t read_limit = std::numeric_limits<uint64_t>::max();  // over all reads
-  bool open_fails = false;
   uint64_t requested = 0;
 
   bool FileExists(const std::string&) override { return true; }
@@ -45,11 +45,7 @@ class OneFileDisk : public Disk {
     return false;
   }
 
-  std::unique_ptr<InputFile> OpenForRead(const std::string&, SysError* error) override {
-    if (open_fails) {
-      *error = 13;
-      return nullptr;
-    }
+  std::unique_ptr<InputFile> OpenForRead(const std::string&, SysError*) override {
     return std::make_unique<File>(this);
   }
 
@@ -58,7 +54,7 @@ class OneFileDisk : public Disk {
    public:
     explicit File(OneFileDisk* disk) : disk_(disk) {}
     uint64_t Size() override { return disk_->size; }
-    size_t Read(void* buffer, size_t count) override {
+    size_t Read(void* buffer, size_t count, SysError*) override {
       disk_->requested += count;
       uint64_t n = std::min<uint64_t>({count, disk_->size - position_, disk_->read_limit});
       disk_->read_limit -= n;
@@ -91,8 +87,11 @@ TEST(TblFileTest, StartsEmptyWithItsExceptionReady) {
 }
 
 TEST(TblFileTest, EveryFailureRaisesTheOneExceptionWithTheLatestCode) {
-  TempDir dir;
-  TTblFile table;
+  MemoryDisk disk(PosixPaths());
+  disk.AddDirectory("d");
+  disk.AddFile("d/locked.tbl", Word(1) + Word(4) + "x");
+  disk.FaultsAt("d/locked.tbl").open = 13;
+  TTblFile table(disk);
   std::vector<const void*> raised;
   auto expect_raise = [&](uint32_t code, auto operation) {
     try {
@@ -105,18 +104,18 @@ TEST(TblFileTest, EveryFailureRaisesTheOneExceptionWithTheLatestCode) {
       EXPECT_EQ(e.Message, "Vexmoor TBL file exception");
     }
   };
-  expect_raise(1, [&] { table.LoadTbl(dir / "missing.tbl"); });
-  expect_raise(7, [&] { table.SaveTbl(dir / "empty.tbl"); });
+  expect_raise(1, [&] { table.LoadTbl("d/missing.tbl"); });
+  expect_raise(7, [&] { table.SaveTbl("d/empty.tbl"); });
   table.Items = {"a"};
-  expect_raise(8, [&] { table.SaveTxt(dir / "no-dir/a.txt"); });
-  expect_raise(5, [&] { table.RaiseTblError(5); });
+  expect_raise(8, [&] { table.SaveTxt("no-dir/a.txt"); });
+  expect_raise(5, [&] { table.LoadTbl("d/locked.tbl"); });
   ASSERT_EQ(raised.size(), 4u);
   for (const void* address : raised) EXPECT_EQ(address, &table.TableException());
   EXPECT_EQ(table.TableException().ErrorCode, 5u);
 
   // Caught as what it is underneath, it is still the same object.
   try {
-    table.LoadTxt(dir / "missing.txt");
+    table.LoadTxt("d/missing.txt");
   } catch (const std::exception& e) {
     EXPECT_EQ(static_cast<const void*>(&e),
               static_cast<const void*>(&table.TableException()));
@@ -266,45 +265,127 @@ TEST(TblFileDiskTest, LoadTxtOfAShortReadFails) {
 }
 
 TEST(TblFileDiskTest, LoadTblOfAFileThatWillNotOpenOrReadFails) {
+  // Two entries, "ab" and "c": the count, the offsets, then the entries.
   const std::string file = Word(2) + Word(6) + Word(8) + "abc";
+  const uint64_t all = std::numeric_limits<uint64_t>::max();
   struct Case {
     const char* name;
-    bool open_fails;
-    uint64_t read_limit;
+    SysError open;
+    uint64_t read_limit;  // bytes the reads give in all
+    SysError read_error;  // what a read past them fails with; 0: the file ends
+    TblStep step;
+    bool table_kept;  // else resized to the count, as for a damaged offset
   };
-  // A file that exists but does not open, or whose count or offsets do
-  // not come back, cannot be read.
-  const Case cases[] = {{"open fails", true, 100}, {"no count", false, 1},
-                        {"offsets cut short", false, 5}};
+  const Case cases[] = {
+      {"open fails", 13, all, 0, TblStep::kLoadTblOpen, true},
+      {"no count", 0, 0, 5, TblStep::kLoadTblReadCount, true},
+      {"half a count", 0, 1, 0, TblStep::kLoadTblReadCount, true},
+      {"offsets fail", 0, 4, 5, TblStep::kLoadTblReadOffsets, true},
+      {"offsets cut short", 0, 5, 0, TblStep::kLoadTblReadOffsets, true},
+      {"entries fail", 0, 6, 5, TblStep::kLoadTblReadEntries, false},
+      {"entries cut short", 0, 8, 0, TblStep::kLoadTblReadEntries, false},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    OneFileDisk disk;
-    disk.contents = file;
-    disk.size = file.size();
-    disk.open_fails = c.open_fails;
-    disk.read_limit = c.read_limit;
+    MemoryDisk disk(PosixPaths());
+    disk.AddFile("/a.tbl", file);
+    MemoryDisk::Faults& faults = disk.FaultsAt("/a.tbl");
+    faults.open = c.open;
+    faults.read_limit = c.read_limit;
+    faults.read_error = c.read_error;
     TTblFile table(disk);
     table.Items = {"keep"};
     table.Offsets = {1};
     try {
-      table.LoadTbl("a.tbl");
+      table.LoadTbl("/a.tbl");
       ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
+    } catch (const TblException& e) {
       EXPECT_EQ(e.ErrorCode, 5u);
+      EXPECT_EQ(e.Failure.step, c.step);
+      EXPECT_EQ(e.Failure.sys_error, c.open ? c.open : c.read_error);
+      EXPECT_EQ(e.Failure.file_size, c.open ? 0 : file.size());
+      EXPECT_EQ(e.Failure.bytes_read, c.open ? 0 : c.read_limit);
     }
-    EXPECT_EQ(table.Items, std::vector<std::string>{"keep"});
-    EXPECT_EQ(table.Offsets, std::vector<uint16_t>{1});
+    if (c.table_kept) {
+      EXPECT_EQ(table.Items, std::vector<std::string>{"keep"});
+      EXPECT_EQ(table.Offsets, std::vector<uint16_t>{1});
+    } else {
+      EXPECT_EQ(table.Items.size(), 2u);
+      EXPECT_EQ(table.Offsets, (std::vector<uint16_t>{6, 8}));
+    }
   }
 }
 
-TEST(TblFileDiskTest, LoadTblFillsEntriesThatAShortReadCutOff) {
-  OneFileDisk disk;
-  disk.contents = Word(2) + Word(6) + Word(8) + "abc";
-  disk.size = disk.contents.size();
-  disk.read_limit = 7;  // the offset table and one byte of entry 0
-  TTblFile table(disk);
-  ASSERT_TRUE(table.LoadTbl("a.tbl"));
-  EXPECT_EQ(table.Items, (std::vector<std::string>{"aa", "\0"s}));
+TEST(TblFileDiskTest, LoadTblNeedsOnlyTheBytesTheTableUses) {
+  struct Case {
+    const char* name;
+    std::string file;
+    uint64_t read_limit;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      // The entries end four bytes before the end of the file: a read that
+      // stops there loses nothing.
+      {"bytes past the entries", Word(2) + Word(10) + Word(12) + "abcdefghij", 12,
+       {"ab", "cdef"}},
+      // Entries that run past the size are filled by their own rule, not
+      // read: what the size promised came back.
+      {"entries past the size", Word(2) + Word(2) + Word(4) + "x", 7, {"xx", "\0\0\0"s}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryDisk disk(PosixPaths());
+    disk.AddFile("/a.tbl", c.file);
+    disk.FaultsAt("/a.tbl").read_limit = c.read_limit;
+    disk.FaultsAt("/a.tbl").read_error = 5;
+    TTblFile table(disk);
+    ASSERT_TRUE(table.LoadTbl("/a.tbl"));
+    EXPECT_EQ(table.Items, c.items);
+  }
+}
+
+TEST(TblFileDiskTest, LoadTblReadsEachPartOnceAndNothingPastTheSize) {
+  // 40,000 entries: the offsets end past the first read, so the count,
+  // the rest of the offsets and the entries take a read each. Offset i is
+  // 100 + i: one byte each, so the fifth entry on lie past the end of the
+  // file.
+  const unsigned count = 40000;
+  std::string contents = Word(count);
+  for (unsigned i = 0; i < count; ++i) contents += Word(100 + i);
+  contents += "tail";
+  struct Case {
+    const char* name;
+    uint64_t read_limit;
+    TblStep step;  // kRaised: it loads
+  };
+  const Case cases[] = {
+      {"the count and the first offsets", 0, TblStep::kLoadTblReadCount},
+      {"the offsets, after a first read that came back short", 1000,
+       TblStep::kLoadTblReadOffsets},
+      {"the rest of the offsets", 64 * 1024, TblStep::kLoadTblReadOffsets},
+      {"the entries", 80002, TblStep::kLoadTblReadEntries},
+      {"every byte", 80006, TblStep::kRaised},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneFileDisk disk;
+    disk.contents = contents;
+    disk.size = contents.size();
+    disk.read_limit = c.read_limit;
+    TTblFile table(disk);
+    TblStep step = TblStep::kRaised;
+    try {
+      table.LoadTbl("a.tbl");
+      EXPECT_EQ(table.Items[3], "l");
+      EXPECT_EQ(table.Items[4], "\0"s);
+    } catch (const TblException& e) {
+      step = e.Failure.step;
+      EXPECT_EQ(e.Failure.bytes_read, c.read_limit);
+    }
+    EXPECT_EQ(step, c.step);
+    // A short read is not asked again, and nothing past the size is.
+    EXPECT_LE(disk.requested, contents.size());
+  }
 }
 
 TEST(TblFileDiskTest, LoadTblAsksOnlyForWhatTheOffsetsAddress) {

@@ -10,16 +10,20 @@ namespace {
 class MemoryInputFile : public InputFile {
  public:
   MemoryInputFile(std::string data, const MemoryDisk::Faults& faults)
-      : data_(std::move(data)), size_fails_(faults.size), left_(faults.read_limit) {}
+      : data_(std::move(data)),
+        size_fails_(faults.size),
+        left_(faults.read_limit),
+        read_error_(faults.read_error) {}
 
   uint64_t Size() override { return size_fails_ ? 0 : data_.size(); }
 
-  size_t Read(void* buffer, size_t count) override {
-    size_t n = std::min(count, data_.size() - position_);
-    if (n > left_) n = static_cast<size_t>(left_);
+  size_t Read(void* buffer, size_t count, SysError* error) override {
+    const size_t there = std::min(count, data_.size() - position_);
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(there, left_));
     std::memcpy(buffer, data_.data() + position_, n);
     position_ += n;
     left_ -= n;
+    if (n < there && read_error_ != 0) *error = read_error_;
     return n;
   }
 
@@ -27,6 +31,7 @@ class MemoryInputFile : public InputFile {
   std::string data_;
   bool size_fails_;
   uint64_t left_;
+  SysError read_error_;
   size_t position_ = 0;
 };
 

@@ -24,8 +24,11 @@ class MemoryDisk : public Disk {
     bool make = false;     // MakeDirectory fails
     bool identity = false; // DirectoryIdentity fails
     bool size = false;     // InputFile::Size fails (gives 0)
-    // InputFile::Read gives no more than this many bytes in all.
+    // InputFile::Read gives no more than this many bytes in all; a read
+    // that asks for more then fails with read_error, or finds the end of
+    // the file when that is 0.
     uint64_t read_limit = std::numeric_limits<uint64_t>::max();
+    SysError read_error = 0;
   };
 
   // The error of a path that names nothing: 2 is "not found" on both

@@ -30,61 +30,64 @@ std::string WithReason(std::string what, const TblFailure& failure, std::string_
   return what;
 }
 
-// A read that came back shorter than the file: the size is known only once
-// the file is open, so a failure with a size was a short read, not an open.
+// A read that came back shorter than the file's size at its open.
 std::string ReadStopped(const TblFailure& failure) {
-  return "reading stopped after " + Grouped(failure.value) + " of its " +
+  return "reading stopped after " + Grouped(failure.bytes_read) + " of its " +
          Count(failure.file_size, "byte", "bytes");
 }
 
+// No default: a step added to the table does not compile until it is worded.
 std::string Reason(const TblFailure& f, std::string_view reason) {
-  const bool from_txt = f.operation == "LoadTxt";
-  switch (f.code) {
-    case kTblNoFile:
-      if (!from_txt) return "there is no file by that name to load, or it is a directory";
-      if (f.file_size > 0) return ReadStopped(f);
-      return WithReason("cannot open the text file for reading", f, reason);
-    case kTblOffsetOrder:
-      return "offset " + Grouped(f.index) + " (" + Grouped(f.value) +
+  switch (f.step) {
+    case TblStep::kRaised:
+      return "the table's user raised this failure";
+    case TblStep::kLoadTblFind:
+      return "there is no file by that name to load, or it is a directory";
+    case TblStep::kLoadTblOpen:
+      return WithReason("cannot open the file for reading", f, reason);
+    case TblStep::kLoadTblCountSize:
+      return std::string(f.file_size == 0 ? "the file is empty" : "the file is 1 byte long") +
+             ", too short to hold the count of entries (2 bytes); the file is damaged";
+    case TblStep::kLoadTblOffsetsSize:
+      return "the file is " + Grouped(f.file_size) + " bytes long, shorter than the " +
+             Grouped(f.offsets_end) + " bytes that its count (" +
+             Count(f.count, "entry", "entries") + ") and offsets take; the file is damaged";
+    case TblStep::kLoadTblReadCount:
+    case TblStep::kLoadTblReadOffsets:
+    case TblStep::kLoadTblReadEntries:
+    case TblStep::kLoadTxtRead:
+      return WithReason(ReadStopped(f), f, reason);
+    case TblStep::kLoadTblOffsetOrder:
+      return "offset " + Grouped(f.index) + " (" + Grouped(f.offset) +
              ") is not greater than offset " + Grouped(f.index - 1) + " (" +
-             Grouped(f.previous) + "); the file is damaged";
-    case kTblOffsetPastEnd:
-      return "offset " + Grouped(f.index) + " (" + Grouped(f.value) +
+             Grouped(f.previous_offset) + "); the file is damaged";
+    case TblStep::kLoadTblOffsetPastEnd:
+      return "offset " + Grouped(f.index) + " (" + Grouped(f.offset) +
              ") is not smaller than the file size (" + Grouped(f.file_size) +
              "); the file is damaged";
-    case kTblTooShort:
-      if (f.file_size < 2) {
-        return std::string(f.file_size == 0 ? "the file is empty" : "the file is 1 byte long") +
-               ", too short to hold the count of entries (2 bytes); the file is damaged";
-      }
-      return "the file is " + Grouped(f.file_size) + " bytes long, shorter than the " +
-             Grouped(f.value) + " bytes that its count (" + Count(f.count, "entry", "entries") +
-             ") and offsets take; the file is damaged";
-    case kTblCannotOpen:
-      if (f.file_size > 0) return ReadStopped(f);
-      return WithReason("cannot open the file for reading", f, reason);
-    case kTblCannotWrite:
-      return WithReason("cannot write the file", f, reason);
-    case kTblEmpty:
-      if (!from_txt) return "the table has no entries; the file holds only a count of 0";
-      if (f.file_size == 0) return "the text file is empty; there is nothing to import";
-      return "the text file begins with a NUL byte, so it holds no lines; there is nothing to "
-             "import";
-    case kTblCannotWriteTxt:
-      return WithReason("cannot write the text file", f, reason);
-    case kTblBeyondFormat:
-      if (f.value > 65535) {
-        return EntryName(f.index) + " of " + Grouped(f.count) + " would begin at byte " +
-               Grouped(f.value) +
-               ", past byte 65,535, the last that a 16-bit offset can name; nothing was "
-               "written";
-      }
-      return EntryName(f.index) + ", the last, is " + Grouped(f.previous) +
+    case TblStep::kSaveTblEntryStart:
+      return EntryName(f.index) + " of " + Grouped(f.count) + " would begin at byte " +
+             Grouped(f.entry_start) +
+             ", past byte 65,535, the last that a 16-bit offset can name; nothing was written";
+    case TblStep::kSaveTblLastLength:
+      return EntryName(f.index) + ", the last, is " + Grouped(f.entry_length) +
              " bytes long, more than the 65,535 that the format holds in its last entry; "
              "nothing was written";
-    default:
-      return f.operation + " failed";
+    case TblStep::kSaveTblWrite:
+      return WithReason("cannot write the file", f, reason);
+    case TblStep::kSaveTblNoEntries:
+      return "the table has no entries; the file holds only a count of 0";
+    case TblStep::kLoadTxtOpen:
+      return WithReason("cannot open the text file for reading", f, reason);
+    case TblStep::kLoadTxtEmpty:
+      return "the text file is empty; there is nothing to import";
+    case TblStep::kLoadTxtFirstNul:
+      return "the text file begins with a NUL byte, so it holds no lines; there is nothing to "
+             "import";
+    case TblStep::kSaveTxtWrite:
+      return WithReason("cannot write the text file", f, reason);
   }
+  return "failed at a step this tool does not know";  // no failure holds one
 }
 
 // The warnings about one file, each kind capped so that a batch of

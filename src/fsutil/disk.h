@@ -21,10 +21,11 @@ class InputFile {
   virtual ~InputFile() = default;
   // The size in bytes; a failed query counts as 0.
   virtual uint64_t Size() = 0;
-  // Reads up to `count` bytes; returns how many came back (0 on failure or
-  // at the end of the file). Short reads are retried, so fewer bytes than
-  // asked means the file has no more.
-  virtual size_t Read(void* buffer, size_t count) = 0;
+  // Reads up to `count` bytes; returns how many came back. Short reads are
+  // retried, so fewer bytes than asked means the end of the file, or a read
+  // that failed: then the reason is in *error, which the end of the file
+  // leaves as it was.
+  virtual size_t Read(void* buffer, size_t count, SysError* error) = 0;
 };
 
 // How an existing destination is opened before it is replaced: the save of

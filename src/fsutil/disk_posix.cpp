@@ -26,12 +26,13 @@ class PosixInputFile : public InputFile {
 
   uint64_t Size() override { return size_; }
 
-  size_t Read(void* buffer, size_t count) override {
+  size_t Read(void* buffer, size_t count, SysError* error) override {
     char* p = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < count) {
       ssize_t n = read(fd_, p + done, std::min<size_t>(count - done, 1 << 30));
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) *error = errno;
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }

@@ -25,13 +25,21 @@ class Win32InputFile : public InputFile {
     return (uint64_t{high} << 32) | low;
   }
 
-  size_t Read(void* buffer, size_t count) override {
+  size_t Read(void* buffer, size_t count, SysError* error) override {
     char* p = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < count) {
       DWORD chunk = static_cast<DWORD>(std::min<size_t>(count - done, 1 << 30));
       DWORD got = 0;
-      if (!::ReadFile(handle_, p + done, chunk, &got, nullptr) || got == 0) break;
+      if (!::ReadFile(handle_, p + done, chunk, &got, nullptr)) {
+        // A pipe whose writer has gone ends there; anything else failed.
+        const DWORD reason = GetLastError();
+        if (reason != ERROR_BROKEN_PIPE && reason != ERROR_HANDLE_EOF) {
+          *error = static_cast<SysError>(reason);
+        }
+        break;
+      }
+      if (got == 0) break;
       done += got;
     }
     return done;

@@ -37,6 +37,13 @@ TTblFile::~TTblFile() = default;
 void TTblFile::RaiseTblError(uint32_t code) {
   TblFailure failure;
   failure.code = code;
+  failure.step = TblStep::kRaised;
+  Fail(std::move(failure));
+}
+
+void TTblFile::Fail(TblErrorCode code, TblStep step, TblFailure failure) {
+  failure.code = code;
+  failure.step = step;
   Fail(std::move(failure));
 }
 

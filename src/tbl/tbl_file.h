@@ -37,18 +37,56 @@ enum TblErrorCode : uint32_t {
   kTblBeyondFormat = 9,    // SaveTbl: the entries do not fit the format
 };
 
+// Where an operation of the table failed. Each step is raised at one place
+// and decides which fields of the failure hold something; the code it
+// raises is in brackets.
+enum class TblStep {
+  kRaised,  // RaiseTblError called by the table's user: only the code is known
+
+  // LoadTbl, in the order its checks run.
+  kLoadTblFind,           // [1] no file at the path, or a directory
+  kLoadTblOpen,           // [5] the file does not open: sys_error
+  kLoadTblCountSize,      // [4] too short to hold the count: file_size
+  kLoadTblReadCount,      // [5] the count did not come back: bytes_read, file_size
+  kLoadTblOffsetsSize,    // [4] shorter than its offsets: file_size, count, offsets_end
+  kLoadTblReadOffsets,    // [5] the offsets did not come back: bytes_read, file_size
+  kLoadTblOffsetOrder,    // [2] index, offset, previous_offset
+  kLoadTblOffsetPastEnd,  // [3] index, offset, file_size
+  kLoadTblReadEntries,    // [5] as for the offsets; Items and Offsets as after [2]
+
+  // SaveTbl: EncodeTbl's limits of the format, then the save.
+  kSaveTblEntryStart,  // [9] entry `index` of `count` would begin at entry_start
+  kSaveTblLastLength,  // [9] the last entry, `index`, is entry_length bytes long
+  kSaveTblWrite,       // [6] the file cannot be written: sys_error
+  kSaveTblNoEntries,   // [7] written, but it holds only a count of 0
+
+  // LoadTxt.
+  kLoadTxtOpen,      // [1] the file does not open: sys_error
+  kLoadTxtRead,      // [1] it did not come back whole: bytes_read, file_size
+  kLoadTxtEmpty,     // [7] no lines: the file is empty
+  kLoadTxtFirstNul,  // [7] no lines: its first byte is NUL
+
+  // SaveTxt.
+  kSaveTxtWrite,  // [8] the file cannot be written: sys_error
+};
+
 // What the last failure was about, with the figures that explain it. Kept
 // beside the exception so that a caller can say more than its fixed message.
+// Only the fields that its step names are to be read.
 struct TblFailure {
   uint32_t code = 0;
-  std::string operation;  // "LoadTbl", "SaveTbl", "LoadTxt" or "SaveTxt"
+  TblStep step = TblStep::kRaised;
   std::string path;
-  SysError sys_error = 0;  // the system's reason, when it gave one
-  uint64_t file_size = 0;
-  uint64_t count = 0;     // entries in the file or the table
-  uint64_t index = 0;     // offset or entry index
-  uint64_t value = 0;     // offset, or where an entry would begin
-  uint64_t previous = 0;  // the offset before, or an entry's length
+  SysError sys_error = 0;        // the system's reason, when it gave one
+  uint64_t file_size = 0;        // the file's size when it was opened
+  uint64_t bytes_read = 0;       // what came back before reading stopped
+  uint64_t count = 0;            // entries in the file or the table
+  uint64_t offsets_end = 0;      // 2 + 2 * count: where the offsets end
+  uint64_t index = 0;            // the offset or entry the step stopped at
+  uint64_t offset = 0;           // offset `index`
+  uint64_t previous_offset = 0;  // offset `index` - 1
+  uint64_t entry_start = 0;      // where entry `index` would begin in the file
+  uint64_t entry_length = 0;     // its length, decoded
 };
 
 // The class of the table's exception: an Exception that also carries what
@@ -101,6 +139,7 @@ class TTblFile {
  private:
   // Records what failed and raises it.
   [[noreturn]] void Fail(TblFailure failure);
+  [[noreturn]] void Fail(TblErrorCode code, TblStep step, TblFailure failure);
   void Fire(const TTblHook& hook, uint32_t index);
   // Made on first use: reaching it costs a throw, which a table that never
   // fails, as in a batch of thousands, need not pay.

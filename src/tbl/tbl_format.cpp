@@ -18,59 +18,75 @@ void Put16(std::string* bytes, size_t at, uint64_t value) {
   (*bytes)[at + 1] = static_cast<char>((value >> 8) & 0xFF);
 }
 
-// Most tables fit in the first read; larger ones take one more.
-constexpr size_t kFirstRead = 64 * 1024;
+// Most tables fit in the first read; larger ones take one or two more.
+constexpr uint64_t kFirstRead = 64 * 1024;
 
-// Reads up to `want` bytes of the file into *bytes, which holds what was
-// read so far from position 0. False when fewer came back.
-bool ReadUpTo(InputFile& file, std::string* bytes, uint64_t want) {
-  size_t have = bytes->size();
-  if (want <= have) return true;
-  bytes->resize(want);
-  size_t got = file.Read(bytes->data() + have, want - have);
-  bytes->resize(have + got);
-  return bytes->size() == want;
-}
+// The bytes of a table file from position 0, read as they are needed and
+// never past the size the file had when it was opened. A read that comes
+// back short ends the reading: the file gave fewer bytes than that size
+// promised, or could not be read, and what it did not give is never asked
+// for again.
+class TblBytes {
+ public:
+  TblBytes(InputFile& file, uint64_t size) : file_(file), size_(size) {}
+
+  // True when the first `end` bytes (`end` at most the size) are in
+  // bytes(). The first read takes up to kFirstRead bytes at once. A read
+  // that fails leaves its reason in *error.
+  bool Reach(uint64_t end, SysError* error) {
+    if (end <= bytes_.size()) return true;
+    if (stopped_) return false;
+    const size_t have = bytes_.size();
+    const size_t want = static_cast<size_t>(std::min(size_, std::max(end, kFirstRead)));
+    bytes_.resize(want);
+    const size_t got = file_.Read(bytes_.data() + have, want - have, error);
+    bytes_.resize(have + got);
+    stopped_ = bytes_.size() < want;
+    return bytes_.size() >= end;
+  }
+
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  InputFile& file_;
+  const uint64_t size_;
+  std::string bytes_;
+  bool stopped_ = false;
+};
 
 }  // namespace
 
 bool TTblFile::LoadTbl(const std::string& path) {
-  TblFailure failure{.operation = "LoadTbl", .path = path};
-  if (!disk_.FileExists(path)) {
-    failure.code = kTblNoFile;
-    Fail(failure);
-  }
+  TblFailure failure{.path = path};
+  if (!disk_.FileExists(path)) Fail(kTblNoFile, TblStep::kLoadTblFind, failure);
   std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
-  if (!file) {
-    failure.code = kTblCannotOpen;
-    Fail(failure);
-  }
+  if (!file) Fail(kTblCannotOpen, TblStep::kLoadTblOpen, failure);
   const uint64_t size = file->Size();
   failure.file_size = size;
+  if (size < 2) Fail(kTblTooShort, TblStep::kLoadTblCountSize, failure);
 
-  // The count and the offsets must come back whole: a file that gives
-  // fewer of them than its size promises could not be read, and the table
-  // stays as it was.
-  auto cannot_read = [&](uint64_t got) {
-    failure.code = kTblCannotOpen;
-    failure.value = got;
-    Fail(failure);
+  // Every byte the table uses must come back, up to the size the file had
+  // when it was opened: a read that fails or gives fewer is a file that
+  // cannot be read. Only what the format can address is read: the count,
+  // the offsets and at most the sum of the entry lengths, never the rest
+  // of a large file.
+  TblBytes reader(*file, size);
+  const std::string& bytes = reader.bytes();
+  auto reach = [&](uint64_t end, TblStep step) {
+    if (reader.Reach(end, &failure.sys_error)) return;
+    failure.bytes_read = bytes.size();
+    Fail(kTblCannotOpen, step, failure);
   };
-
-  // Only what the format can address is read: the count, the offsets and
-  // at most the sum of the entry lengths, never the rest of a large file.
-  std::string bytes;
-  ReadUpTo(*file, &bytes, std::min<uint64_t>(size, kFirstRead));
-  if (size >= 2 && bytes.size() < 2) cannot_read(bytes.size());
-  const uint32_t count = size >= 2 ? Get16(bytes, 0) : 0;
+  reach(2, TblStep::kLoadTblReadCount);
+  const uint32_t count = Get16(bytes, 0);
   failure.count = count;
   const uint64_t table_end = 2 + 2 * uint64_t{count};
   if (size < table_end) {
-    failure.code = kTblTooShort;
-    failure.value = table_end;
-    Fail(failure);
+    failure.offsets_end = table_end;
+    Fail(kTblTooShort, TblStep::kLoadTblOffsetsSize, failure);
   }
-  if (!ReadUpTo(*file, &bytes, table_end)) cannot_read(bytes.size());
+  reach(table_end, TblStep::kLoadTblReadOffsets);
+  // Up to here a failure leaves the table as it was.
   Items.resize(count);
   Offsets.resize(count);
 
@@ -78,16 +94,12 @@ bool TTblFile::LoadTbl(const std::string& path) {
     uint16_t offset = Get16(bytes, 2 + 2 * size_t{i});
     Offsets[i] = offset;
     failure.index = i;
-    failure.value = offset;
+    failure.offset = offset;
     if (i > 0 && offset <= Offsets[i - 1]) {
-      failure.code = kTblOffsetOrder;
-      failure.previous = Offsets[i - 1];
-      Fail(failure);
+      failure.previous_offset = Offsets[i - 1];
+      Fail(kTblOffsetOrder, TblStep::kLoadTblOffsetOrder, failure);
     }
-    if (offset >= size) {
-      failure.code = kTblOffsetPastEnd;
-      Fail(failure);
-    }
+    if (offset >= size) Fail(kTblOffsetPastEnd, TblStep::kLoadTblOffsetPastEnd, failure);
   }
   if (count == 0) return true;
 
@@ -95,7 +107,7 @@ bool TTblFile::LoadTbl(const std::string& path) {
   // the offsets give only their lengths. The last one's length is 16-bit.
   const uint64_t last_length = (size - Offsets[count - 1]) % 65536;
   const uint64_t data_length = Offsets[count - 1] - Offsets[0] + last_length;
-  ReadUpTo(*file, &bytes, table_end + data_length);
+  reach(std::min(size, table_end + data_length), TblStep::kLoadTblReadEntries);
   file.reset();
 
   size_t at = table_end;
@@ -104,7 +116,7 @@ bool TTblFile::LoadTbl(const std::string& path) {
         j + 1 < count ? size_t{Offsets[j + 1]} - Offsets[j] : last_length;
     std::string& entry = Items[j];
     entry.assign(bytes, std::min(at, bytes.size()), length);
-    // An entry that runs past the end of the file keeps its length: each
+    // An entry that runs past the size of the file keeps its length: each
     // missing byte repeats the last byte read for it, or is NUL.
     if (entry.size() < length) {
       char fill = entry.empty() ? '\0' : entry.back();
@@ -137,13 +149,13 @@ std::string TTblFile::EncodeTbl(const std::string& path) {
     // reader takes the last one's length modulo 65536.
     const bool last = i + 1 == count;
     if (position > 65535 || (last && length >= 65536)) {
-      Fail({.code = kTblBeyondFormat,
-            .operation = "SaveTbl",
-            .path = path,
+      Fail(kTblBeyondFormat,
+           position > 65535 ? TblStep::kSaveTblEntryStart : TblStep::kSaveTblLastLength,
+           {.path = path,
             .count = count,
             .index = i,
-            .value = position,
-            .previous = length});
+            .entry_start = position,
+            .entry_length = length});
     }
     Put16(&bytes, 2 + 2 * i, position);
   }
@@ -153,14 +165,12 @@ std::string TTblFile::EncodeTbl(const std::string& path) {
 bool TTblFile::SaveTbl(const std::string& path) { return SaveTblBytes(path, EncodeTbl(path)); }
 
 bool TTblFile::SaveTblBytes(const std::string& path, std::string_view bytes) {
-  TblFailure failure{.operation = "SaveTbl", .path = path, .count = Items.size()};
+  TblFailure failure{.path = path, .count = Items.size()};
   if (!disk_.ReplaceFile(path, bytes, SaveAccess::ReadWrite, &failure.sys_error)) {
-    failure.code = kTblCannotWrite;
-    Fail(failure);
+    Fail(kTblCannotWrite, TblStep::kSaveTblWrite, failure);
   }
   if (Items.empty()) {
-    failure.code = kTblEmpty;
-    Fail(failure);
+    Fail(kTblEmpty, TblStep::kSaveTblNoEntries, failure);
   }
   return true;
 }

@@ -25,30 +25,25 @@ std::vector<std::string_view> SplitTxtLines(std::string_view text) {
 }
 
 bool TTblFile::LoadTxt(const std::string& path) {
-  TblFailure failure{.operation = "LoadTxt", .path = path};
+  TblFailure failure{.path = path};
   std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
-  if (!file) {
-    failure.code = kTblNoFile;
-    Fail(failure);
-  }
+  if (!file) Fail(kTblNoFile, TblStep::kLoadTxtOpen, failure);
   const uint64_t size = file->Size();
   failure.file_size = size;
   std::string bytes;
   bytes.resize(size);
-  size_t got = file->Read(bytes.data(), bytes.size());
+  size_t got = file->Read(bytes.data(), bytes.size(), &failure.sys_error);
   file.reset();
   if (got < size) {
     // The file came back shorter than its size: a failed read.
-    failure.code = kTblNoFile;
-    failure.value = got;
-    Fail(failure);
+    failure.bytes_read = got;
+    Fail(kTblNoFile, TblStep::kLoadTxtRead, failure);
   }
 
   std::vector<std::string_view> lines = SplitTxtLines(bytes);
   Items.resize(lines.size());
   if (lines.empty()) {
-    failure.code = kTblEmpty;
-    Fail(failure);
+    Fail(kTblEmpty, size == 0 ? TblStep::kLoadTxtEmpty : TblStep::kLoadTxtFirstNul, failure);
   }
   for (size_t i = 0; i < lines.size(); ++i) {
     Items[i] = DecodeText(lines[i]);
@@ -76,10 +71,9 @@ bool TTblFile::SaveTxt(const std::string& path) {
 
 bool TTblFile::SaveTxtBytes(const std::string& path, std::string_view bytes) {
   if (Items.empty()) return false;
-  TblFailure failure{.operation = "SaveTxt", .path = path, .count = Items.size()};
+  TblFailure failure{.path = path, .count = Items.size()};
   if (!disk_.ReplaceFile(path, bytes, SaveAccess::Write, &failure.sys_error)) {
-    failure.code = kTblCannotWriteTxt;
-    Fail(failure);
+    Fail(kTblCannotWriteTxt, TblStep::kSaveTxtWrite, failure);
   }
   // An entry is written only once the whole file is in place, so the hook
   // follows the save then, and a save that fails reports no entry.

@@ -14,6 +14,14 @@
  *   STRFORGE_FAULT_WAIT_FOR     a path whose existence the first such open
  *                               waits for (at most 20 s), so that a test can
  *                               act while the tool stands still
+ *   STRFORGE_FAULT_READ_PATH    fnmatch pattern for the paths of files read
+ *   STRFORGE_FAULT_READ_FROM    the first read() of such files that the fault
+ *                               hits, counting from 1 over the whole run
+ *   STRFORGE_FAULT_READ_ERRNO   that read and every later one of such files
+ *                               fail with this error number (EIO when unset)
+ *   STRFORGE_FAULT_READ_SHRINK  instead: just before that one read the file
+ *                               is cut to this many bytes, as if another
+ *                               program had rewritten it meanwhile
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -30,21 +38,28 @@
 
 static long long used;
 static int open_fired;
+static long reads;
 
 static void* Real(const char* name) { return dlsym(RTLD_NEXT, name); }
+
+/* True when fd is open on a path that matches the pattern, which goes to
+ * path[size]. */
+static int Covers(int fd, const char* pattern, char* path, size_t size) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, size - 1);
+  if (n < 0) return 0;
+  path[n] = '\0';
+  return fnmatch(pattern, path, 0) == 0;
+}
 
 /* The free space left when fd is a file that the disk-full fault covers;
  * -1 when it is not. */
 static long long Room(int fd) {
   const char* pattern = getenv("STRFORGE_FAULT_WRITE_PATH");
   const char* limit = getenv("STRFORGE_FAULT_WRITE_LIMIT");
-  if (!pattern || !limit) return -1;
-  char link[64], path[8192];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n < 0) return -1;
-  path[n] = '\0';
-  if (fnmatch(pattern, path, 0) != 0) return -1;
+  char path[8192];
+  if (!pattern || !limit || !Covers(fd, pattern, path, sizeof path)) return -1;
   long long room = atoll(limit) - used;
   return room > 0 ? room : 0;
 }
@@ -74,6 +89,28 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   ssize_t n = real(fd, buffer, count);
   if (n > free_ride) used += n - free_ride;
   return n;
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  static ssize_t (*real)(int, void*, size_t);
+  if (!real) real = (ssize_t (*)(int, void*, size_t))Real("read");
+  const char* pattern = getenv("STRFORGE_FAULT_READ_PATH");
+  const char* from = getenv("STRFORGE_FAULT_READ_FROM");
+  char path[8192];
+  if (!pattern || !from || !Covers(fd, pattern, path, sizeof path)) {
+    return real(fd, buffer, count);
+  }
+  /* The tool reads ahead on threads of its own. */
+  long n = __atomic_add_fetch(&reads, 1, __ATOMIC_SEQ_CST);
+  const char* shrink = getenv("STRFORGE_FAULT_READ_SHRINK");
+  if (shrink) {
+    if (n == atol(from) && truncate(path, atoll(shrink)) != 0) abort();
+  } else if (n >= atol(from)) {
+    const char* number = getenv("STRFORGE_FAULT_READ_ERRNO");
+    errno = number ? atoi(number) : EIO;
+    return -1;
+  }
+  return real(fd, buffer, count);
 }
 
 static int Fallocate(const char* name, int fd, off_t offset, off_t length) {
