@@ -27,6 +27,17 @@ TEST(RealDiskTest, FileExistsOnlyForThingsThatAreNotDirectories) {
   EXPECT_FALSE(disk.FileExists(dir / "missing"));
   EXPECT_FALSE(disk.FileExists(dir / "file/below"));
   EXPECT_FALSE(disk.FileExists(""));
+
+  // Every answer is the disk's at the time of the question, asked in a row
+  // or not, whoever changed the disk in between.
+  const std::string later = dir / "later";
+  EXPECT_FALSE(disk.FileExists(later));
+  WriteFile(later, "x");
+  EXPECT_TRUE(disk.FileExists(later));
+  fs::remove(later);
+  EXPECT_FALSE(disk.FileExists(later));
+  fs::create_directory(later);
+  EXPECT_FALSE(disk.FileExists(later));
 }
 
 TEST(RealDiskTest, OpenForReadGivesTheFileOrTheReason) {

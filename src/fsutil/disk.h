@@ -49,7 +49,10 @@ class Disk {
  public:
   virtual ~Disk() = default;
 
-  // True when the path names something that exists and is not a directory.
+  // True when the path names something that exists and is not a directory
+  // (on POSIX, what its links lead to). Each call asks the file system once
+  // (stat, GetFileAttributesA) and remembers nothing. False for an empty
+  // path and for one that cannot be queried.
   virtual bool FileExists(const std::string& path) = 0;
   // True when the path names an existing directory.
   virtual bool DirectoryExists(const std::string& path) = 0;

@@ -220,29 +220,11 @@ bool ReplaceRegularFile(const std::string& target, std::string_view bytes,
   return ok;
 }
 
-// A conversion asks twice in a row whether its source exists: the driver,
-// then the load. The second question gets the first one's answer, once,
-// unless the thread changed the disk in between. Each thread has its own:
-// threads that read ahead ask about other files.
-struct ExistsMemo {
-  bool asked = false;
-  std::string path;
-  bool answer = false;
-};
-thread_local ExistsMemo memo;
-
 class PosixDisk : public Disk {
  public:
   bool FileExists(const std::string& path) override {
-    if (memo.asked && path == memo.path) {
-      memo.asked = false;
-      return memo.answer;
-    }
     struct stat st;
-    memo.answer = stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-    memo.asked = true;
-    memo.path = path;
-    return memo.answer;
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
 
   bool DirectoryExists(const std::string& path) override {
@@ -251,7 +233,6 @@ class PosixDisk : public Disk {
   }
 
   bool MakeDirectory(const std::string& path) override {
-    memo.asked = false;
     return mkdir(path.c_str(), 0777) == 0;
   }
 
@@ -321,7 +302,6 @@ class PosixDisk : public Disk {
 
   bool ReplaceFile(const std::string& path, std::string_view bytes,
                    SaveAccess access, SysError* error) override {
-    memo.asked = false;
     const int flags = (access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY) | O_CLOEXEC;
     if (path.empty()) {
       *error = ENOENT;
@@ -365,7 +345,6 @@ class PosixDisk : public Disk {
   }
 
   bool RegularFileIdentity(const std::string& path, FileId* id) override {
-    memo.asked = false;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     id->volume = static_cast<uint64_t>(st.st_dev);
