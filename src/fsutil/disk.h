@@ -130,15 +130,18 @@ class Disk {
   // when it cannot be read.
   virtual std::string CurrentDirectory() = 0;
   // The entries of `dir` (which ends with a separator), "." and ".."
-  // included as the system reports them, in the order this platform lists
-  // them. False when the directory cannot be enumerated.
+  // included as the system reports them: in the system's order on Windows,
+  // in the byte order of their names on POSIX (so that a run is the same
+  // on every file system). False when the directory cannot be enumerated.
   virtual bool ListDirectory(const std::string& dir,
                              std::vector<DirEntry>* entries) = 0;
   // The identity of the directory at `path`; false when it cannot be had.
   virtual bool DirectoryIdentity(const std::string& path, FileId* id) = 0;
 
-  // Opens an existing file for reading, others may read but not write it
-  // meanwhile. Null on failure, with the reason in *error.
+  // Opens an existing file, not a directory, for reading; on Windows others
+  // may read it but not write it meanwhile. A FIFO without a writer opens
+  // on POSIX and reads as empty, instead of waiting. Null on failure, with
+  // the reason in *error.
   virtual std::unique_ptr<InputFile> OpenForRead(const std::string& path,
                                                  SysError* error) = 0;
 
