@@ -161,11 +161,13 @@ TEST_P(SaveTest, LeavesADirectoryInTheWayAlone) {
 }
 
 TEST_P(SaveTest, LeavesAReadOnlyFileAlone) {
-  WriteFile(dest_, "old bytes");
-  if (!MakeReadOnly(dest_)) GTEST_SKIP() << "read-only files stay writable for this user";
-  EXPECT_EQ(Save(dest_), Failure());
-  EXPECT_EQ(ReadFile(dest_), "old bytes");
-  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"dest"});
+  AsUnprivilegedUser(dir_.path(), [&] {
+    WriteFile(dest_, "old bytes");
+    if (!MakeReadOnly(dest_)) GTEST_SKIP() << "read-only files stay writable for this user";
+    EXPECT_EQ(Save(dest_), Failure());
+    EXPECT_EQ(ReadFile(dest_), "old bytes");
+    EXPECT_EQ(dir_.Names(), std::vector<std::string>{"dest"});
+  });
 }
 
 TEST_P(SaveTest, KeepsThePermissionsOfTheFileItReplaces) {
@@ -217,22 +219,24 @@ TEST_P(SaveTest, WritesNulInPlace) {
 
 TEST_P(SaveTest, WritesInPlaceWhereItMayNotCreateFiles) {
   if (!PosixFileSystem()) GTEST_SKIP() << "no directory permissions here";
-  fs::create_directory(dir_ / "locked");
-  const std::string dest = dir_ / "locked/dest";
-  WriteFile(dest, std::string(1000, 'z'));
-  fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-  if (std::ofstream(dir_ / "locked/probe").is_open()) {
-    GTEST_SKIP() << "directory permissions do not hold for this user";
-  }
-  FileId before, after;
-  ASSERT_TRUE(RealDisk().RegularFileIdentity(dest, &before));
-  EXPECT_EQ(Save(dest), 0u);
-  EXPECT_EQ(ReadFile(dest), Bytes());
-  EXPECT_EQ(fs::file_size(dest), Bytes().size());
-  // The same file, with other bytes: a save went over it.
-  ASSERT_TRUE(RealDisk().RegularFileIdentity(dest, &after));
-  EXPECT_EQ(after, before);
-  EXPECT_TRUE(RealDisk().SavedOver(before));
+  AsUnprivilegedUser(dir_.path(), [&] {
+    fs::create_directory(dir_ / "locked");
+    const std::string dest = dir_ / "locked/dest";
+    WriteFile(dest, std::string(1000, 'z'));
+    fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    if (std::ofstream(dir_ / "locked/probe").is_open()) {
+      GTEST_SKIP() << "directory permissions do not hold for this user";
+    }
+    FileId before, after;
+    ASSERT_TRUE(RealDisk().RegularFileIdentity(dest, &before));
+    EXPECT_EQ(Save(dest), 0u);
+    EXPECT_EQ(ReadFile(dest), Bytes());
+    EXPECT_EQ(fs::file_size(dest), Bytes().size());
+    // The same file, with other bytes: a save went over it.
+    ASSERT_TRUE(RealDisk().RegularFileIdentity(dest, &after));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(RealDisk().SavedOver(before));
+  });
 }
 
 #ifdef STRFORGE_POSIX_CALLS
