@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct PlanCase {
   SysError error;  // 0 when saved: the error is left alone then
   std::vector<Way> taken;
 };
+
+void PrintTo(const PlanCase& c, std::ostream* out) { *out << c.name; }
 
 const PlanCase kCases[] = {
     {"NewFileLinkedIn", Found::kNothing, true,

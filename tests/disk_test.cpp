@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tbl/tbl_file.h"
@@ -270,6 +273,42 @@ TEST_P(SaveTest, FailsWhenTheDeviceIsFull) {
   ASSERT_NO_FATAL_FAILURE(ExpectFifoWrittenInPlace());
   EXPECT_EQ(Save("/dev/full"), Failure());
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A FIFO takes the bytes as fast as its reader reads them: a save of more
+// than the pipe holds waits for a reader that comes late, and does not
+// fail when the pipe is full.
+TEST_P(SaveTest, WaitsForTheReaderOfAFifo) {
+  TTblFile table;
+  table.Items = {std::string(60000, 'x'), std::string(60000, 'y')};
+  (table.*GetParam().save)(dir_ / "plain");
+  const std::string fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> saved{false};
+  std::string got;
+  std::thread drain([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(reader, buffer, sizeof buffer);
+      if (n > 0) {
+        got.append(buffer, static_cast<size_t>(n));
+      } else if (saved) {
+        break;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no writer yet
+      }
+    }
+  });
+  const uint32_t code = CodeOf([&] { (table.*GetParam().save)(fifo); });
+  saved = true;
+  drain.join();
+  close(reader);
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(got, ReadFile(dir_ / "plain"));
 }
 
 // A write that fails half-way leaves the old file, or no file, as it was.

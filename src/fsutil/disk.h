@@ -17,7 +17,7 @@
 //      device, a FIFO; an overwrite in place fails before its first byte
 //      when the room for them cannot be had);
 //   4. may ask SavedOver(id), then or later, whether a regular file it read
-//      before was among those that the saves went over.
+//      before was among those that saves set out to replace or overwrite.
 //
 // Both twins take the same steps, under the same names:
 //
@@ -147,7 +147,8 @@ class Disk {
 
   // Makes the file at `path` hold exactly `bytes`, the way the table at the
   // top of this file gives for what stands there. False on any failure,
-  // with the reason in *error; the destination then holds what it held.
+  // with the reason in *error; what the destination holds then is in the
+  // calling sequence above.
   virtual bool ReplaceFile(const std::string& path, std::string_view bytes,
                            SaveAccess access, SysError* error) = 0;
 
