@@ -25,6 +25,8 @@ struct Plan {
   std::optional<Way> then;
 };
 
+// The rows of the table at the top of disk.h; ExamineDestination has
+// already refused what no way takes, and found what a link leads to.
 // `link_in` tells whether this twin can and still may take LinkIn.
 inline Plan ChooseSave(Found found, bool link_in) {
   switch (found) {
@@ -42,7 +44,8 @@ inline Plan ChooseSave(Found found, bool link_in) {
 enum class Outcome {
   kSaved,
   kFailed,   // the reason is given; the way has cleaned up after itself
-  kNotHere,  // nothing done: this way cannot be taken at this destination
+  kNotHere,  // nothing done: this way cannot be taken at this destination;
+             // the reason is given where the way knows one
 };
 
 // Takes the plan's ways in turn, through take(way, &reason), until one
