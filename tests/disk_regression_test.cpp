@@ -23,28 +23,30 @@ namespace fs = std::filesystem;
 // full disk: past it, writes and reservations fail alike.
 TEST(DiskRegressionTest, AFullDiskLeavesAFileOverwrittenInPlaceWhole) {
   TempDir dir;
-  fs::create_directory(dir / "locked");
-  const std::string dest = dir / "locked/dest";
-  WriteFile(dest, "old bytes");
-  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-  if (std::ofstream(dir / "locked/probe").is_open()) {
-    GTEST_SKIP() << "directory permissions do not hold for this user";
-  }
-  for (bool (TTblFile::*save)(const std::string&) : {&TTblFile::SaveTxt, &TTblFile::SaveTbl}) {
-    TTblFile table;
-    table.Items = {std::string(5000, 'x'), "y"};
-    bool failed = false;
-    {
-      FileSizeLimit limit(1000);
-      try {
-        (table.*save)(dest);
-      } catch (const Exception&) {
-        failed = true;
-      }
+  AsUnprivilegedUser(dir.path(), [&] {
+    fs::create_directory(dir / "locked");
+    const std::string dest = dir / "locked/dest";
+    WriteFile(dest, "old bytes");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    if (std::ofstream(dir / "locked/probe").is_open()) {
+      GTEST_SKIP() << "directory permissions do not hold for this user";
     }
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(ReadFile(dest), "old bytes");
-  }
+    for (bool (TTblFile::*save)(const std::string&) : {&TTblFile::SaveTxt, &TTblFile::SaveTbl}) {
+      TTblFile table;
+      table.Items = {std::string(5000, 'x'), "y"};
+      bool failed = false;
+      {
+        FileSizeLimit limit(1000);
+        try {
+          (table.*save)(dest);
+        } catch (const Exception&) {
+          failed = true;
+        }
+      }
+      EXPECT_TRUE(failed);
+      EXPECT_EQ(ReadFile(dest), "old bytes");
+    }
+  });
 }
 #endif
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tbl/tbl_file.h"
@@ -28,6 +31,17 @@ TEST(RealDiskTest, FileExistsOnlyForThingsThatAreNotDirectories) {
   EXPECT_FALSE(disk.FileExists(dir / "missing"));
   EXPECT_FALSE(disk.FileExists(dir / "file/below"));
   EXPECT_FALSE(disk.FileExists(""));
+
+  // Every answer is the disk's at the time of the question, asked in a row
+  // or not, whoever changed the disk in between.
+  const std::string later = dir / "later";
+  EXPECT_FALSE(disk.FileExists(later));
+  WriteFile(later, "x");
+  EXPECT_TRUE(disk.FileExists(later));
+  fs::remove(later);
+  EXPECT_FALSE(disk.FileExists(later));
+  fs::create_directory(later);
+  EXPECT_FALSE(disk.FileExists(later));
 }
 
 TEST(RealDiskTest, OpenForReadGivesTheFileOrTheReason) {
@@ -165,11 +179,13 @@ TEST_P(SaveTest, LeavesADirectoryInTheWayAlone) {
 }
 
 TEST_P(SaveTest, LeavesAReadOnlyFileAlone) {
-  WriteFile(dest_, "old bytes");
-  if (!MakeReadOnly(dest_)) GTEST_SKIP() << "read-only files stay writable for this user";
-  EXPECT_EQ(Save(dest_), Failure());
-  EXPECT_EQ(ReadFile(dest_), "old bytes");
-  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"dest"});
+  AsUnprivilegedUser(dir_.path(), [&] {
+    WriteFile(dest_, "old bytes");
+    if (!MakeReadOnly(dest_)) GTEST_SKIP() << "read-only files stay writable for this user";
+    EXPECT_EQ(Save(dest_), Failure());
+    EXPECT_EQ(ReadFile(dest_), "old bytes");
+    EXPECT_EQ(dir_.Names(), std::vector<std::string>{"dest"});
+  });
 }
 
 TEST_P(SaveTest, KeepsThePermissionsOfTheFileItReplaces) {
@@ -221,22 +237,24 @@ TEST_P(SaveTest, WritesNulInPlace) {
 
 TEST_P(SaveTest, WritesInPlaceWhereItMayNotCreateFiles) {
   if (!PosixFileSystem()) GTEST_SKIP() << "no directory permissions here";
-  fs::create_directory(dir_ / "locked");
-  const std::string dest = dir_ / "locked/dest";
-  WriteFile(dest, std::string(1000, 'z'));
-  fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-  if (std::ofstream(dir_ / "locked/probe").is_open()) {
-    GTEST_SKIP() << "directory permissions do not hold for this user";
-  }
-  FileId before, after;
-  ASSERT_TRUE(RealDisk().RegularFileIdentity(dest, &before));
-  EXPECT_EQ(Save(dest), 0u);
-  EXPECT_EQ(ReadFile(dest), Bytes());
-  EXPECT_EQ(fs::file_size(dest), Bytes().size());
-  // The same file, with other bytes: a save went over it.
-  ASSERT_TRUE(RealDisk().RegularFileIdentity(dest, &after));
-  EXPECT_EQ(after, before);
-  EXPECT_TRUE(RealDisk().SavedOver(before));
+  AsUnprivilegedUser(dir_.path(), [&] {
+    fs::create_directory(dir_ / "locked");
+    const std::string dest = dir_ / "locked/dest";
+    WriteFile(dest, std::string(1000, 'z'));
+    fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    if (std::ofstream(dir_ / "locked/probe").is_open()) {
+      GTEST_SKIP() << "directory permissions do not hold for this user";
+    }
+    FileId before, after;
+    ASSERT_TRUE(RealDisk().RegularFileIdentity(dest, &before));
+    EXPECT_EQ(Save(dest), 0u);
+    EXPECT_EQ(ReadFile(dest), Bytes());
+    EXPECT_EQ(fs::file_size(dest), Bytes().size());
+    // The same file, with other bytes: a save went over it.
+    ASSERT_TRUE(RealDisk().RegularFileIdentity(dest, &after));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(RealDisk().SavedOver(before));
+  });
 }
 
 #ifdef STRFORGE_POSIX_CALLS
@@ -270,6 +288,42 @@ TEST_P(SaveTest, FailsWhenTheDeviceIsFull) {
   ASSERT_NO_FATAL_FAILURE(ExpectFifoWrittenInPlace());
   EXPECT_EQ(Save("/dev/full"), Failure());
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A FIFO takes the bytes as fast as its reader reads them: a save of more
+// than the pipe holds waits for a reader that comes late, and does not
+// fail when the pipe is full.
+TEST_P(SaveTest, WaitsForTheReaderOfAFifo) {
+  TTblFile table;
+  table.Items = {std::string(60000, 'x'), std::string(60000, 'y')};
+  (table.*GetParam().save)(dir_ / "plain");
+  const std::string fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> saved{false};
+  std::string got;
+  std::thread drain([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(reader, buffer, sizeof buffer);
+      if (n > 0) {
+        got.append(buffer, static_cast<size_t>(n));
+      } else if (saved) {
+        break;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no writer yet
+      }
+    }
+  });
+  const uint32_t code = CodeOf([&] { (table.*GetParam().save)(fifo); });
+  saved = true;
+  drain.join();
+  close(reader);
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(got, ReadFile(dir_ / "plain"));
 }
 
 // A write that fails half-way leaves the old file, or no file, as it was.

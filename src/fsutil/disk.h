@@ -1,7 +1,75 @@
 // The file services the rest of the tool stands on: one small interface,
 // a real implementation per platform (disk_posix.cpp, disk_win32.cpp) and an
-// in-memory one in the tests. Nothing above this layer includes a system
-// header.
+// in-memory one in the tests. System headers are included only by the
+// *_posix.cpp and *_win32.cpp twins, here and in cli/ and console/; the
+// build compiles one of each pair, and everything else is the same on both.
+//
+// Saving a file
+// -------------
+// A save is one call, ReplaceFile(path, bytes, access, &error). The caller:
+//
+//   1. makes every byte of the file first: a save is never written in parts;
+//   2. calls ReplaceFile once, with the access that an existing destination
+//      must grant: SaveAccess::Write for a .txt file, ReadWrite for a .tbl;
+//   3. on false reports `error`. A destination that was to be replaced or
+//      made holds what it held, or is still missing, and no temporary file
+//      is left; one written in place may have taken some of the bytes (a
+//      device, a FIFO; an overwrite in place fails before its first byte
+//      when the room for them cannot be had);
+//   4. may ask SavedOver(id), then or later, whether a regular file it read
+//      before was among those that saves set out to replace or overwrite.
+//
+// Both twins take the same steps, under the same names:
+//
+//   ExamineDestination  finds what stands at the path (on POSIX, following
+//                       its links) and opens an existing destination with
+//                       the access asked for, so that a file the process
+//                       may not write is refused untouched
+//   ChooseSave          the way to take and the way after it, from what was
+//                       found: the table below, in disk_save.h for both
+//   the ways:
+//     LinkIn            (POSIX) the bytes go to an unnamed file in the
+//                       directory, which is given the name once it holds them
+//     RenameOver        CreateTemporary beside the destination, the bytes,
+//                       (POSIX) the old file's mode and owner, then
+//                       CommitTemporary renames it over the destination;
+//                       DiscardTemporary removes it on every failure
+//     OverwriteReserved room for the new length is reserved first, then the
+//                       bytes go over the old ones and the file is cut to
+//                       their length
+//     WriteInPlace      the bytes are written into the file itself
+//
+// What stands at the path           First way         Then, where the first cannot be taken
+// --------------------------------  ----------------  --------------------------------------
+// nothing yet                       LinkIn (POSIX)    RenameOver; once linking has failed
+//                                                       for want of /proc or of the right,
+//                                                       RenameOver first for the rest of
+//                                                       the run
+//                                   RenameOver (Win)  -
+// a regular file that opens with    RenameOver        OverwriteReserved
+//   the access asked for
+// a device or a FIFO that opens     WriteInPlace      -
+//   with the access asked for
+// a symbolic link (POSIX)           the row of what its chain of links ends at, saved at the
+//                                     name at the end of the chain: the links stay
+// anything else                     refused, untouched, with the reason the look or the open
+//                                     gave: a directory, a file that does not open with that
+//                                     access, a FIFO without a reader (not waited for), a
+//                                     link that loops, a path through a file or a missing
+//                                     directory, ""
+//
+// A way cannot be taken here when: LinkIn, the unnamed file cannot be
+// made, or the link is refused (the name taken meanwhile, no /proc, no
+// right); RenameOver, the directory takes no new file (no right to write
+// it); OverwriteReserved (POSIX), the file no longer opens. Nothing is done
+// then, and the next way is taken; where none is left, the save fails with
+// the reason of the first way that gave one.
+//
+// A new file gets the mode any new file gets (0666 less the umask on
+// POSIX); RenameOver gives a replaced file's mode to its successor, and its
+// owner where the process may. On Windows the file replaced stays open
+// until the rename, others may read it but not write it meanwhile; that
+// twin looks for no links and renames over the name given.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +96,9 @@ class InputFile {
   virtual size_t Read(void* buffer, size_t count, SysError* error) = 0;
 };
 
-// How an existing destination is opened before it is replaced: the save of
-// a .txt file asks for write access, the save of a .tbl file for read and
-// write access.
+// The access an existing destination of ReplaceFile must open with, or be
+// left alone: the save of a .txt file asks for write access, the save of a
+// .tbl file for read and write access.
 enum class SaveAccess { Write, ReadWrite };
 
 struct DirEntry {
@@ -50,7 +118,10 @@ class Disk {
  public:
   virtual ~Disk() = default;
 
-  // True when the path names something that exists and is not a directory.
+  // True when the path names something that exists and is not a directory
+  // (on POSIX, what its links lead to). Each call asks the file system once
+  // (stat, GetFileAttributesA) and remembers nothing. False for an empty
+  // path and for one that cannot be queried.
   virtual bool FileExists(const std::string& path) = 0;
   // True when the path names an existing directory.
   virtual bool DirectoryExists(const std::string& path) = 0;
@@ -60,9 +131,10 @@ class Disk {
   // when it cannot be read.
   virtual std::string CurrentDirectory() = 0;
   // The entries of `dir` (which ends with a separator), "." and ".."
-  // included as the system reports them, in the order this platform lists
-  // them. False when the directory cannot be enumerated, with the reason
-  // in *error.
+  // included as the system reports them: in the system's order on Windows,
+  // in the byte order of their names on POSIX (so that a run is the same
+  // on every file system). False when the directory cannot be enumerated,
+  // with the reason in *error.
   virtual bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries,
                              SysError* error) = 0;
   // The longest path, in bytes, that this disk's calls accept; a longer
@@ -71,18 +143,17 @@ class Disk {
   // The identity of the directory at `path`; false when it cannot be had.
   virtual bool DirectoryIdentity(const std::string& path, FileId* id) = 0;
 
-  // Opens an existing file for reading, others may read but not write it
-  // meanwhile. Null on failure, with the reason in *error.
+  // Opens an existing file, not a directory, for reading; on Windows others
+  // may read it but not write it meanwhile. A FIFO without a writer opens
+  // on POSIX and reads as empty, instead of waiting. Null on failure, with
+  // the reason in *error.
   virtual std::unique_ptr<InputFile> OpenForRead(const std::string& path,
                                                  SysError* error) = 0;
 
-  // Makes the file at `path` hold exactly `bytes`. A regular file (or a
-  // missing one) is replaced whole: the bytes go to a temporary file beside
-  // it which is renamed over it only when complete, so on failure the old
-  // contents stay and the temporary file is gone. An existing file that
-  // cannot be opened with `access` is left untouched and fails. Anything
-  // else (a device, a FIFO) is written in place. False on any failure, with
-  // the reason in *error.
+  // Makes the file at `path` hold exactly `bytes`, the way the table at the
+  // top of this file gives for what stands there. False on any failure,
+  // with the reason in *error; what the destination holds then is in the
+  // calling sequence above.
   virtual bool ReplaceFile(const std::string& path, std::string_view bytes,
                            SaveAccess access, SysError* error) = 0;
 
@@ -91,10 +162,10 @@ class Disk {
   virtual bool RegularFileIdentity(const std::string& /*path*/, FileId* /*id*/) {
     return false;
   }
-  // True when ReplaceFile of this disk has replaced or overwritten the
-  // regular file with this identity (its volume and index), so that what
-  // was read of it before may be out of date. A disk that cannot tell says
-  // true.
+  // True when ReplaceFile of this disk has set out to replace or overwrite
+  // the regular file with this identity (its volume and index), whether or
+  // not that save succeeded, so that what was read of it before may be out
+  // of date. A disk that cannot tell says true.
   virtual bool SavedOver(const FileId& /*id*/) { return true; }
 
   // A short description of a system error, for diagnostics.

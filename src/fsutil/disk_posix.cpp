@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "fsutil/disk.h"
+#include "fsutil/disk_save.h"
 
 namespace strforge {
 namespace {
@@ -59,63 +60,6 @@ bool WriteAll(int fd, std::string_view bytes, SysError* error) {
   return true;
 }
 
-// Writes the bytes and closes the file.
-bool WriteInPlace(int fd, std::string_view bytes, SysError* error) {
-  bool ok = WriteAll(fd, bytes, error);
-  if (close(fd) != 0 && ok) {
-    *error = errno;
-    ok = false;
-  }
-  return ok;
-}
-
-// Overwrites an existing regular file where no temporary file can be made
-// beside it. The room for the new length is reserved before any old byte
-// is touched, so that a full disk fails with the old contents whole; only
-// then do the bytes go over them, and the file is cut to their length.
-bool OverwriteInPlace(int fd, std::string_view bytes, SysError* error) {
-  const off_t length = static_cast<off_t>(bytes.size());
-  struct stat st;
-  if (fstat(fd, &st) == 0 && length > st.st_size) {
-    const int reason = posix_fallocate(fd, st.st_size, length - st.st_size);
-    if (reason != 0) {
-      // Whatever part of the room was had goes again.
-      if (ftruncate(fd, st.st_size) != 0) { /* the old bytes are untouched */ }
-      close(fd);
-      *error = reason;
-      return false;
-    }
-  }
-  bool ok = WriteAll(fd, bytes, error);
-  if (ok && ftruncate(fd, length) != 0) {
-    *error = errno;
-    ok = false;
-  }
-  if (close(fd) != 0 && ok) {
-    *error = errno;
-    ok = false;
-  }
-  return ok;
-}
-
-// Creates a new temporary file in `dir` (which ends with "/" or is empty)
-// and puts its name in *temp. It is made like any new file, with 0666 less
-// the umask, so a new destination needs no mode change afterwards. O_EXCL
-// refuses any name that exists, a link included.
-int CreateTemporary(const std::string& dir, std::string* temp) {
-  static unsigned counter = 0;
-  static const unsigned long process = static_cast<unsigned long>(getpid());
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    char name[64];
-    std::snprintf(name, sizeof name, ".strforge-%lx-%x.tmp", process, counter++);
-    *temp = dir + name;
-    int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -137,113 +81,209 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
-// Makes a new file at `target`, which does not exist, from an unnamed file
-// in its directory that is given the name only once it holds every byte:
-// no temporary name is ever seen, and nothing is left behind by a crash.
-// Cheaper than a named temporary file and a rename. False, with nothing
-// done, where the system or the file system cannot: *unsupported is then
-// set and the caller takes the named way, which gives its own reasons.
-bool CreateLinkedIn(const std::string& target, std::string_view bytes, SysError* error,
-                    bool* unsupported) {
-  // Once linking has failed for want of /proc or of the right, every file
-  // would be written twice: the named way is taken from then on.
-  static bool linking_works = true;
-  if (!linking_works) {
-    *unsupported = true;
+// What stands at a save's path.
+struct Destination {
+  Destination() = default;
+  Destination(const Destination&) = delete;
+  Destination& operator=(const Destination&) = delete;
+  ~Destination() {
+    if (fd >= 0) close(fd);
+  }
+
+  save::Found found = save::Found::kNothing;
+  std::string target;   // the name the bytes go to: the path, or where its links end
+  int flags = 0;        // the open flags of the access asked for
+  struct stat st = {};  // of the existing file, links followed
+  int fd = -1;          // kDeviceOrFifo: the file, opened with that access
+};
+
+// The first step of a save: looks at the path (lstat; stat and the chain
+// only behind a link) and opens an existing destination with the access
+// asked for, so that one which may not be written fails here untouched.
+// False, with the reason, for what no way can save to.
+bool ExamineDestination(const std::string& path, SaveAccess access, Destination* d,
+                        SysError* error) {
+  d->flags = (access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY) | O_CLOEXEC;
+  if (path.empty()) {
+    *error = ENOENT;
     return false;
   }
-  const std::string dir = DirectoryOf(target);
-  int fd = open(dir.empty() ? "." : dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  if (lstat(path.c_str(), &d->st) != 0) {
+    if (errno != ENOENT) {
+      *error = errno;  // a path through a file, no access, ...
+      return false;
+    }
+    d->target = path;
+    return true;
+  }
+  const bool link = S_ISLNK(d->st.st_mode);
+  if (link && stat(path.c_str(), &d->st) != 0) {
+    if (errno != ENOENT) {
+      *error = errno;  // a link that loops, ...
+      return false;
+    }
+    // A link to nothing: the file is made where the links lead.
+    d->target = FollowLinks(path);
+    return true;
+  }
+  // Non-blocking, so that a FIFO without a reader fails instead of waiting.
+  int fd = open(path.c_str(), d->flags | O_NONBLOCK);
   if (fd < 0) {
-    *unsupported = true;
+    *error = errno;
     return false;
   }
+  if (S_ISREG(d->st.st_mode)) {
+    close(fd);  // the ways open what they write themselves
+    d->found = save::Found::kRegularFile;
+    d->target = link ? FollowLinks(path) : path;
+    return true;
+  }
+  d->found = save::Found::kDeviceOrFifo;
+  d->target = path;
+  d->fd = fd;
+  return true;
+}
+
+// LinkIn: makes the new file at d.target from an unnamed file in its
+// directory that is given the name only once it holds every byte: no
+// temporary name is ever seen, and nothing is left behind by a crash.
+// Cheaper than RenameOver. Where linking fails for want of /proc or of the
+// right, *works turns false, and this run takes it no more.
+save::Outcome LinkIn(const Destination& d, std::string_view bytes, SysError* error,
+                     bool* works) {
+  const std::string dir = DirectoryOf(d.target);
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  if (fd < 0) return save::Outcome::kNotHere;
   if (!WriteAll(fd, bytes, error)) {
     close(fd);  // the unnamed file goes with it
-    return false;
+    return save::Outcome::kFailed;
   }
   // Linking through /proc needs no privilege, unlike AT_EMPTY_PATH.
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  if (linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    if (errno != EEXIST) linking_works = false;  // else the name was taken meanwhile
+  if (linkat(AT_FDCWD, self, AT_FDCWD, d.target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (errno != EEXIST) *works = false;  // else the name was taken meanwhile
     close(fd);
-    *unsupported = true;
-    return false;
+    return save::Outcome::kNotHere;
   }
   if (close(fd) != 0) {
     *error = errno;
-    unlink(target.c_str());  // new, and ours: not known to be whole
-    return false;
+    unlink(d.target.c_str());  // new, and ours: not known to be whole
+    return save::Outcome::kFailed;
   }
-  return true;
+  return save::Outcome::kSaved;
 }
 
-// Writes the bytes to a temporary file beside `target` and renames it over
-// `target`. `old` is the file being replaced, if there is one; `flags` the
-// access it opened with.
-bool ReplaceRegularFile(const std::string& target, std::string_view bytes,
-                        const struct stat* old, int flags, SysError* error) {
-  if (!old) {
-    bool unsupported = false;
-    if (CreateLinkedIn(target, bytes, error, &unsupported)) return true;
-    if (!unsupported) return false;
+// Creates a new temporary file in `dir` (which ends with "/" or is empty)
+// and puts its name in *temp: from here until CommitTemporary or
+// DiscardTemporary, the one temporary name of the run. It is made like any
+// new file, with 0666 less the umask, so a new destination needs no mode
+// change afterwards. O_EXCL refuses any name that exists, a link included.
+int CreateTemporary(const std::string& dir, std::string* temp) {
+  static unsigned counter = 0;
+  static const unsigned long process = static_cast<unsigned long>(getpid());
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".strforge-%lx-%x.tmp", process, counter++);
+    *temp = dir + name;
+    int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
+  errno = EEXIST;
+  return -1;
+}
+
+// Renames the whole temporary file over the destination.
+bool CommitTemporary(const std::string& temp, const std::string& target, SysError* error) {
+  if (rename(temp.c_str(), target.c_str()) == 0) return true;
+  *error = errno;
+  return false;
+}
+
+void DiscardTemporary(const std::string& temp) { unlink(temp.c_str()); }
+
+// The new file takes the old one's place: the same permission bits and,
+// where the process may, the same owner.
+void KeepModeAndOwner(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to give */ }
+  fchmod(fd, old.st_mode & 07777);
+}
+
+// RenameOver: writes the bytes to a temporary file beside d.target and
+// renames it over d.target. Not here when the directory takes no new file.
+save::Outcome RenameOver(const Destination& d, std::string_view bytes, SysError* error) {
   std::string temp;
-  int fd = CreateTemporary(DirectoryOf(target), &temp);
+  int fd = CreateTemporary(DirectoryOf(d.target), &temp);
   if (fd < 0) {
-    const int reason = errno;
-    if (old && (reason == EACCES || reason == EPERM)) {
-      // The directory takes no new file, but the file itself may be
-      // written: overwriting it in place is the only way to save there.
-      int in_place = open(target.c_str(), flags);
-      if (in_place >= 0) return OverwriteInPlace(in_place, bytes, error);
-    }
-    *error = reason;
-    return false;
+    *error = errno;
+    return *error == EACCES || *error == EPERM ? save::Outcome::kNotHere
+                                               : save::Outcome::kFailed;
   }
   bool ok = WriteAll(fd, bytes, error);
-  if (ok && old) {
-    // The new file takes the old one's place: same permission bits and,
-    // where we may, the same owner.
-    if (fchown(fd, old->st_uid, old->st_gid) != 0) { /* not ours to give */ }
-    fchmod(fd, old->st_mode & 07777);
+  if (ok && d.found == save::Found::kRegularFile) KeepModeAndOwner(fd, d.st);
+  if (close(fd) != 0 && ok) {
+    *error = errno;
+    ok = false;
+  }
+  if (ok && !CommitTemporary(temp, d.target, error)) ok = false;
+  if (!ok) DiscardTemporary(temp);
+  return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
+}
+
+// OverwriteReserved: overwrites the existing regular file d.target. The
+// room for the new length is reserved before any old byte is touched, so
+// that a full disk fails with the old contents whole; only then do the
+// bytes go over them, and the file is cut to their length. Not here when
+// the file no longer opens with the access asked for.
+save::Outcome OverwriteReserved(const Destination& d, std::string_view bytes, SysError* error) {
+  int fd = open(d.target.c_str(), d.flags);
+  if (fd < 0) {
+    *error = errno;
+    return save::Outcome::kNotHere;
+  }
+  const off_t length = static_cast<off_t>(bytes.size());
+  struct stat st;
+  if (fstat(fd, &st) == 0 && length > st.st_size) {
+    const int reason = posix_fallocate(fd, st.st_size, length - st.st_size);
+    if (reason != 0) {
+      // Whatever part of the room was had goes again.
+      if (ftruncate(fd, st.st_size) != 0) { /* the old bytes are untouched */ }
+      close(fd);
+      *error = reason;
+      return save::Outcome::kFailed;
+    }
+  }
+  bool ok = WriteAll(fd, bytes, error);
+  if (ok && ftruncate(fd, length) != 0) {
+    *error = errno;
+    ok = false;
   }
   if (close(fd) != 0 && ok) {
     *error = errno;
     ok = false;
   }
-  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+  return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
+}
+
+// WriteInPlace: writes the bytes into the device or FIFO that
+// ExamineDestination opened, blocking from here on, and closes it.
+save::Outcome WriteInPlace(Destination* d, std::string_view bytes, SysError* error) {
+  const int fd = std::exchange(d->fd, -1);
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  bool ok = WriteAll(fd, bytes, error);
+  if (close(fd) != 0 && ok) {
     *error = errno;
     ok = false;
   }
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
-
-// A conversion asks twice in a row whether its source exists: the driver,
-// then the load. The second question gets the first one's answer, once,
-// unless the thread changed the disk in between. Each thread has its own:
-// threads that read ahead ask about other files.
-struct ExistsMemo {
-  bool asked = false;
-  std::string path;
-  bool answer = false;
-};
-thread_local ExistsMemo memo;
 
 class PosixDisk : public Disk {
  public:
   bool FileExists(const std::string& path) override {
-    if (memo.asked && path == memo.path) {
-      memo.asked = false;
-      return memo.answer;
-    }
     struct stat st;
-    memo.answer = stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-    memo.asked = true;
-    memo.path = path;
-    return memo.answer;
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
 
   bool DirectoryExists(const std::string& path) override {
@@ -252,7 +292,6 @@ class PosixDisk : public Disk {
   }
 
   bool MakeDirectory(const std::string& path) override {
-    memo.asked = false;
     return mkdir(path.c_str(), 0777) == 0;
   }
 
@@ -326,53 +365,31 @@ class PosixDisk : public Disk {
     return std::make_unique<PosixInputFile>(fd, known ? static_cast<uint64_t>(st.st_size) : 0);
   }
 
+  // The steps and the table at the top of disk.h.
   bool ReplaceFile(const std::string& path, std::string_view bytes,
                    SaveAccess access, SysError* error) override {
-    memo.asked = false;
-    const int flags = (access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY) | O_CLOEXEC;
-    if (path.empty()) {
-      *error = ENOENT;
-      return false;
+    Destination d;
+    if (!ExamineDestination(path, access, &d, error)) return false;
+    if (d.found == save::Found::kRegularFile) {
+      saved_over_.insert({static_cast<uint64_t>(d.st.st_dev), static_cast<uint64_t>(d.st.st_ino)});
     }
-    // lstat first: it settles the common cases, nothing there yet or a
-    // plain file, in one call; only a link takes the second.
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) {
-        *error = errno;  // a path through a file, no access, ...
-        return false;
+    const save::Plan plan = save::ChooseSave(d.found, link_in_works_);
+    return save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
+      switch (way) {
+        case save::Way::kLinkIn:
+          return LinkIn(d, bytes, reason, &link_in_works_);
+        case save::Way::kRenameOver:
+          return RenameOver(d, bytes, reason);
+        case save::Way::kOverwriteReserved:
+          return OverwriteReserved(d, bytes, reason);
+        case save::Way::kWriteInPlace:
+          break;
       }
-      return ReplaceRegularFile(path, bytes, nullptr, flags, error);
-    }
-    const bool link = S_ISLNK(st.st_mode);
-    if (link && stat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) {
-        *error = errno;  // a link that loops, ...
-        return false;
-      }
-      // A link to nothing: the file is made where the links lead.
-      return ReplaceRegularFile(FollowLinks(path), bytes, nullptr, flags, error);
-    }
-    // An existing destination must open with the access asked for, or it
-    // stays untouched.
-    int fd = open(path.c_str(), flags | O_NONBLOCK);
-    if (fd < 0) {
-      *error = errno;
-      return false;
-    }
-    if (S_ISREG(st.st_mode)) {
-      close(fd);
-      saved_over_.insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
-      return ReplaceRegularFile(link ? FollowLinks(path) : path, bytes, &st, flags, error);
-    }
-    // A device or a FIFO is written in place, never replaced.
-    int file_flags = fcntl(fd, F_GETFL);
-    if (file_flags >= 0) fcntl(fd, F_SETFL, file_flags & ~O_NONBLOCK);
-    return WriteInPlace(fd, bytes, error);
+      return WriteInPlace(&d, bytes, reason);
+    }, error);
   }
 
   bool RegularFileIdentity(const std::string& path, FileId* id) override {
-    memo.asked = false;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     id->volume = static_cast<uint64_t>(st.st_dev);
@@ -387,8 +404,12 @@ class PosixDisk : public Disk {
   std::string ErrorText(SysError error) override { return std::strerror(error); }
 
  private:
-  // The regular files that saves replaced or overwrote, by device and inode.
+  // The regular files that saves set out to replace or overwrite, by device
+  // and inode.
   std::set<std::pair<uint64_t, uint64_t>> saved_over_;
+  // Once linking in has failed for want of /proc or of the right, every
+  // new file would be written twice: RenameOver is taken from then on.
+  bool link_in_works_ = true;
 };
 
 }  // namespace

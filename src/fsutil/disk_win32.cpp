@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "fsutil/disk.h"
+#include "fsutil/disk_save.h"
 
 namespace strforge {
 namespace {
@@ -67,57 +68,57 @@ bool WriteAll(HANDLE handle, std::string_view bytes, SysError* error) {
   return true;
 }
 
-// Writes the bytes over what the open file held, and closes it.
-bool WriteInPlace(HANDLE handle, std::string_view bytes, SysError* error) {
-  SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
-  SetEndOfFile(handle);
-  bool ok = WriteAll(handle, bytes, error);
-  if (!CloseHandle(handle) && ok) {
-    *error = static_cast<SysError>(GetLastError());
-    ok = false;
-  }
-  return ok;
-}
-
-// Overwrites an existing disk file where no temporary file can be made
-// beside it. The file is first made as long as the new bytes, which takes
-// the room for them before any old byte is touched, so that a full disk
-// fails with the old contents whole; only then do the bytes go over them.
-bool OverwriteInPlace(HANDLE handle, std::string_view bytes, SysError* error) {
-  LARGE_INTEGER old_size, length, start;
-  length.QuadPart = static_cast<LONGLONG>(bytes.size());
-  start.QuadPart = 0;
-  if (GetFileSizeEx(handle, &old_size) && length.QuadPart > old_size.QuadPart &&
-      (!SetFilePointerEx(handle, length, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))) {
-    *error = static_cast<SysError>(GetLastError());
-    // Whatever part of the room was had goes again.
-    SetFilePointerEx(handle, old_size, nullptr, FILE_BEGIN);
-    SetEndOfFile(handle);
-    CloseHandle(handle);
-    return false;
-  }
-  SetFilePointerEx(handle, start, nullptr, FILE_BEGIN);
-  bool ok = WriteAll(handle, bytes, error);
-  if (ok && !SetEndOfFile(handle)) {
-    *error = static_cast<SysError>(GetLastError());
-    ok = false;
-  }
-  if (!CloseHandle(handle) && ok) {
-    *error = static_cast<SysError>(GetLastError());
-    ok = false;
-  }
-  return ok;
-}
-
 std::string DirectoryOf(const std::string& path) {
   size_t cut = path.find_last_of("\\/:");
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-// Creates a new, empty temporary file beside `path`.
-HANDLE CreateTemporary(const std::string& path, std::string* temp, SysError* error) {
+// What stands at a save's path.
+struct Destination {
+  Destination() = default;
+  Destination(const Destination&) = delete;
+  Destination& operator=(const Destination&) = delete;
+  ~Destination() { Close(); }
+  void Close() {
+    if (existing != INVALID_HANDLE_VALUE) CloseHandle(existing);
+    existing = INVALID_HANDLE_VALUE;
+  }
+
+  save::Found found = save::Found::kNothing;
+  std::string target;  // the name the bytes go to: the path as it is
+  // The file found there, opened with the access asked for: others may
+  // read it but not write it until the save is done with it.
+  HANDLE existing = INVALID_HANDLE_VALUE;
+};
+
+// The first step of a save: opens an existing destination with the access asked for, so that
+// one which may not be written fails here untouched. Asking the open
+// itself, not the attributes, also finds devices such as NUL, which have
+// none. False, with the reason, for what no way can save to.
+bool ExamineDestination(const std::string& path, SaveAccess access, Destination* d,
+                        SysError* error) {
+  const DWORD desired = access == SaveAccess::ReadWrite
+                            ? GENERIC_READ | GENERIC_WRITE
+                            : GENERIC_WRITE;
+  d->target = path;
+  d->existing = CreateFileA(path.c_str(), desired, kShare, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (d->existing == INVALID_HANDLE_VALUE) {
+    const DWORD reason = GetLastError();
+    if (reason == ERROR_FILE_NOT_FOUND) return true;
+    *error = static_cast<SysError>(reason);
+    return false;
+  }
+  d->found = GetFileType(d->existing) == FILE_TYPE_DISK ? save::Found::kRegularFile
+                                                        : save::Found::kDeviceOrFifo;
+  return true;
+}
+
+// Creates a new, empty temporary file in `dir` (which ends with a separator
+// or is empty) and puts its name in *temp: from here until CommitTemporary
+// or DiscardTemporary, the one temporary name of the run.
+HANDLE CreateTemporary(const std::string& dir, std::string* temp, SysError* error) {
   static unsigned counter = 0;
-  const std::string dir = DirectoryOf(path);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[64];
     std::snprintf(name, sizeof name, "~strforge-%lx-%x.tmp",
@@ -130,6 +131,80 @@ HANDLE CreateTemporary(const std::string& path, std::string* temp, SysError* err
     if (*error != ERROR_FILE_EXISTS) break;
   }
   return INVALID_HANDLE_VALUE;
+}
+
+// Renames the whole temporary file over the destination.
+bool CommitTemporary(const std::string& temp, const std::string& target, SysError* error) {
+  if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  *error = static_cast<SysError>(GetLastError());
+  return false;
+}
+
+void DiscardTemporary(const std::string& temp) { DeleteFileA(temp.c_str()); }
+
+// RenameOver: writes the bytes to a temporary file beside the destination
+// and renames it over the destination, which is let go just before. Not
+// here when the directory takes no new file.
+save::Outcome RenameOver(Destination* d, std::string_view bytes, SysError* error) {
+  std::string temp;
+  HANDLE handle = CreateTemporary(DirectoryOf(d->target), &temp, error);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return *error == ERROR_ACCESS_DENIED ? save::Outcome::kNotHere : save::Outcome::kFailed;
+  }
+  bool ok = WriteAll(handle, bytes, error);
+  if (!CloseHandle(handle) && ok) {
+    *error = static_cast<SysError>(GetLastError());
+    ok = false;
+  }
+  d->Close();
+  if (ok && !CommitTemporary(temp, d->target, error)) ok = false;
+  if (!ok) DiscardTemporary(temp);
+  return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
+}
+
+// OverwriteReserved: overwrites the disk file that ExamineDestination
+// opened. The file is first made as long as the new bytes, which takes the
+// room for them before any old byte is touched, so that a full disk fails
+// with the old contents whole; only then do the bytes go over them.
+save::Outcome OverwriteReserved(Destination* d, std::string_view bytes, SysError* error) {
+  HANDLE handle = std::exchange(d->existing, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER old_size, length, start;
+  length.QuadPart = static_cast<LONGLONG>(bytes.size());
+  start.QuadPart = 0;
+  if (GetFileSizeEx(handle, &old_size) && length.QuadPart > old_size.QuadPart &&
+      (!SetFilePointerEx(handle, length, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))) {
+    *error = static_cast<SysError>(GetLastError());
+    // Whatever part of the room was had goes again.
+    SetFilePointerEx(handle, old_size, nullptr, FILE_BEGIN);
+    SetEndOfFile(handle);
+    CloseHandle(handle);
+    return save::Outcome::kFailed;
+  }
+  SetFilePointerEx(handle, start, nullptr, FILE_BEGIN);
+  bool ok = WriteAll(handle, bytes, error);
+  if (ok && !SetEndOfFile(handle)) {
+    *error = static_cast<SysError>(GetLastError());
+    ok = false;
+  }
+  if (!CloseHandle(handle) && ok) {
+    *error = static_cast<SysError>(GetLastError());
+    ok = false;
+  }
+  return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
+}
+
+// WriteInPlace: writes the bytes over what the device that
+// ExamineDestination opened held, and closes it.
+save::Outcome WriteInPlace(Destination* d, std::string_view bytes, SysError* error) {
+  HANDLE handle = std::exchange(d->existing, INVALID_HANDLE_VALUE);
+  SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
+  SetEndOfFile(handle);
+  bool ok = WriteAll(handle, bytes, error);
+  if (!CloseHandle(handle) && ok) {
+    *error = static_cast<SysError>(GetLastError());
+    ok = false;
+  }
+  return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
 class Win32Disk : public Disk {
@@ -201,56 +276,30 @@ class Win32Disk : public Disk {
     return std::make_unique<Win32InputFile>(handle);
   }
 
+  // The steps and the table at the top of disk.h. Windows has no unnamed
+  // files to link in.
   bool ReplaceFile(const std::string& path, std::string_view bytes,
                    SaveAccess access, SysError* error) override {
-    const DWORD desired = access == SaveAccess::ReadWrite
-                              ? GENERIC_READ | GENERIC_WRITE
-                              : GENERIC_WRITE;
-    // An existing destination must open with the access asked for, or it
-    // stays untouched; while we work, others may read it but not write it.
-    // Asking the open itself, not the attributes, also finds devices such
-    // as NUL, which have none.
-    HANDLE existing = CreateFileA(path.c_str(), desired, kShare, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (existing == INVALID_HANDLE_VALUE) {
-      const DWORD reason = GetLastError();
-      if (reason != ERROR_FILE_NOT_FOUND) {
-        *error = static_cast<SysError>(reason);
-        return false;
+    Destination d;
+    if (!ExamineDestination(path, access, &d, error)) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (d.found == save::Found::kRegularFile && GetFileInformationByHandle(d.existing, &info)) {
+      saved_over_.insert({info.dwVolumeSerialNumber,
+                          (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow});
+    }
+    const save::Plan plan = save::ChooseSave(d.found, /*link_in=*/false);
+    return save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
+      switch (way) {
+        case save::Way::kOverwriteReserved:
+          return OverwriteReserved(&d, bytes, reason);
+        case save::Way::kWriteInPlace:
+          return WriteInPlace(&d, bytes, reason);
+        case save::Way::kLinkIn:  // not chosen without unnamed files
+        case save::Way::kRenameOver:
+          break;
       }
-    } else if (GetFileType(existing) != FILE_TYPE_DISK) {
-      // A device is written in place, never replaced.
-      return WriteInPlace(existing, bytes, error);
-    } else {
-      BY_HANDLE_FILE_INFORMATION info;
-      if (GetFileInformationByHandle(existing, &info)) {
-        saved_over_.insert({info.dwVolumeSerialNumber,
-                            (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow});
-      }
-    }
-    std::string temp;
-    HANDLE handle = CreateTemporary(path, &temp, error);
-    if (handle == INVALID_HANDLE_VALUE) {
-      if (existing != INVALID_HANDLE_VALUE && *error == ERROR_ACCESS_DENIED) {
-        // The directory takes no new file, but the file itself may be
-        // written: overwriting it in place is the only way to save there.
-        return OverwriteInPlace(existing, bytes, error);
-      }
-      if (existing != INVALID_HANDLE_VALUE) CloseHandle(existing);
-      return false;
-    }
-    bool ok = WriteAll(handle, bytes, error);
-    if (!CloseHandle(handle) && ok) {
-      *error = static_cast<SysError>(GetLastError());
-      ok = false;
-    }
-    if (existing != INVALID_HANDLE_VALUE) CloseHandle(existing);
-    if (ok && !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      *error = static_cast<SysError>(GetLastError());
-      ok = false;
-    }
-    if (!ok) DeleteFileA(temp.c_str());
-    return ok;
+      return RenameOver(&d, bytes, reason);
+    }, error);
   }
 
   bool RegularFileIdentity(const std::string& path, FileId* id) override {
@@ -289,7 +338,8 @@ class Win32Disk : public Disk {
   }
 
  private:
-  // The regular files that saves replaced or overwrote, by volume and index.
+  // The regular files that saves set out to replace or overwrite, by volume
+  // and index.
   std::set<std::pair<uint64_t, uint64_t>> saved_over_;
 };
 
