@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "fsutil/disk.h"
+#include "fsutil/interruption.h"
 
 namespace strforge {
 namespace {
@@ -73,6 +74,7 @@ bool WriteInPlace(int fd, std::string_view bytes, SysError* error) {
 // is touched, so that a full disk fails with the old contents whole; only
 // then do the bytes go over them, and the file is cut to their length.
 bool OverwriteInPlace(int fd, std::string_view bytes, SysError* error) {
+  InterruptionsHeld held;  // an interruption waits for the last byte
   const off_t length = static_cast<off_t>(bytes.size());
   struct stat st;
   if (fstat(fd, &st) == 0 && length > st.st_size) {
@@ -98,10 +100,12 @@ bool OverwriteInPlace(int fd, std::string_view bytes, SysError* error) {
 }
 
 // Creates a new temporary file in `dir` (which ends with "/" or is empty)
-// and puts its name in *temp. It is made like any new file, with 0666 less
-// the umask, so a new destination needs no mode change afterwards. O_EXCL
-// refuses any name that exists, a link included.
+// and puts its name in *temp, recorded as the live temporary file. It is
+// made like any new file, with 0666 less the umask, so a new destination
+// needs no mode change afterwards. O_EXCL refuses any name that exists, a
+// link included.
 int CreateTemporary(const std::string& dir, std::string* temp) {
+  InterruptionsHeld held;
   static unsigned counter = 0;
   static const unsigned long process = static_cast<unsigned long>(getpid());
   for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -109,6 +113,7 @@ int CreateTemporary(const std::string& dir, std::string* temp) {
     std::snprintf(name, sizeof name, ".strforge-%lx-%x.tmp", process, counter++);
     *temp = dir + name;
     int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) RecordTemporary(*temp);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -212,11 +217,13 @@ bool ReplaceRegularFile(const std::string& target, std::string_view bytes,
     *error = errno;
     ok = false;
   }
+  InterruptionsHeld held;  // renamed or removed, and forgotten, in one step
   if (ok && rename(temp.c_str(), target.c_str()) != 0) {
     *error = errno;
     ok = false;
   }
   if (!ok) unlink(temp.c_str());
+  ForgetTemporary();
   return ok;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "fsutil/disk.h"
+#include "fsutil/interruption.h"
 
 namespace strforge {
 namespace {
@@ -76,6 +77,7 @@ bool WriteInPlace(HANDLE handle, std::string_view bytes, SysError* error) {
 // the room for them before any old byte is touched, so that a full disk
 // fails with the old contents whole; only then do the bytes go over them.
 bool OverwriteInPlace(HANDLE handle, std::string_view bytes, SysError* error) {
+  InterruptionsHeld held;  // an interruption waits for the last byte
   LARGE_INTEGER old_size, length, start;
   length.QuadPart = static_cast<LONGLONG>(bytes.size());
   start.QuadPart = 0;
@@ -106,8 +108,10 @@ std::string DirectoryOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-// Creates a new, empty temporary file beside `path`.
+// Creates a new, empty temporary file beside `path`, recorded as the live
+// one. Shared for deletion, so that an interruption can remove it.
 HANDLE CreateTemporary(const std::string& path, std::string* temp, SysError* error) {
+  InterruptionsHeld held;
   static unsigned counter = 0;
   const std::string dir = DirectoryOf(path);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -115,9 +119,12 @@ HANDLE CreateTemporary(const std::string& path, std::string* temp, SysError* err
     std::snprintf(name, sizeof name, "~strforge-%lx-%x.tmp",
                   static_cast<unsigned long>(GetCurrentProcessId()), counter++);
     *temp = dir + name;
-    HANDLE handle = CreateFileA(temp->c_str(), GENERIC_WRITE, 0, nullptr,
+    HANDLE handle = CreateFileA(temp->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return handle;
+    if (handle != INVALID_HANDLE_VALUE) {
+      RecordTemporary(*temp);
+      return handle;
+    }
     *error = static_cast<SysError>(GetLastError());
     if (*error != ERROR_FILE_EXISTS) break;
   }
@@ -231,11 +238,13 @@ class Win32Disk : public Disk {
       ok = false;
     }
     if (existing != INVALID_HANDLE_VALUE) CloseHandle(existing);
+    InterruptionsHeld held;  // renamed or removed, and forgotten, in one step
     if (ok && !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       *error = static_cast<SysError>(GetLastError());
       ok = false;
     }
     if (!ok) DeleteFileA(temp.c_str());
+    ForgetTemporary();
     return ok;
   }
 

@@ -14,6 +14,19 @@
  *   STRFORGE_FAULT_WAIT_FOR     a path whose existence the first such open
  *                               waits for (at most 20 s), so that a test can
  *                               act while the tool stands still
+ *
+ * Holding a save still, so that a test can interrupt it at a known step:
+ *
+ *   STRFORGE_FAULT_HOLD_WRITE   fnmatch pattern for the path of an open file:
+ *                               the first write() to it stands still before
+ *                               it writes anything
+ *   STRFORGE_FAULT_HOLD_RENAME  fnmatch pattern for the old path of a
+ *                               rename(): the first such rename stands still
+ *                               before it renames
+ *   STRFORGE_FAULT_HOLD_RENAMED the same, once it has renamed
+ *   STRFORGE_FAULT_HELD         a file created when the tool stands still
+ *   STRFORGE_FAULT_RELEASE      a path whose existence ends the standstill
+ *                               (at most 20 s)
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -30,8 +43,51 @@
 
 static long long used;
 static int open_fired;
+static int hold_fired;
 
 static void* Real(const char* name) { return dlsym(RTLD_NEXT, name); }
+
+/* The path of an open file, or 0 when it has none. */
+static const char* PathOf(int fd, char* path, size_t size) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, size - 1);
+  if (n < 0) return 0;
+  path[n] = '\0';
+  return path;
+}
+
+static void WaitFor(const char* path) {
+  struct timespec tick = {0, 10 * 1000 * 1000};
+  for (int i = 0; i < 2000 && access(path, F_OK) != 0; ++i) nanosleep(&tick, NULL);
+}
+
+/* Stands still the first time `path` matches the pattern in `variable`,
+ * after saying so, until the test releases it. */
+static void Hold(const char* variable, const char* path) {
+  const char* pattern = getenv(variable);
+  if (hold_fired || !pattern || !path || fnmatch(pattern, path, 0) != 0) return;
+  hold_fired = 1;
+  const char* held = getenv("STRFORGE_FAULT_HELD");
+  const char* release = getenv("STRFORGE_FAULT_RELEASE");
+  if (held) {
+    int (*real_open)(const char*, int, ...) = (int (*)(const char*, int, ...))Real("open");
+    int fd = real_open(held, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) close(fd);
+  }
+  if (release) WaitFor(release);
+}
+
+int rename(const char* from, const char* to) {
+  static int (*real)(const char*, const char*);
+  if (!real) real = (int (*)(const char*, const char*))Real("rename");
+  Hold("STRFORGE_FAULT_HOLD_RENAME", from);
+  int result = real(from, to);
+  int reason = errno;
+  Hold("STRFORGE_FAULT_HOLD_RENAMED", from);
+  errno = reason;
+  return result;
+}
 
 /* The free space left when fd is a file that the disk-full fault covers;
  * -1 when it is not. */
@@ -39,12 +95,8 @@ static long long Room(int fd) {
   const char* pattern = getenv("STRFORGE_FAULT_WRITE_PATH");
   const char* limit = getenv("STRFORGE_FAULT_WRITE_LIMIT");
   if (!pattern || !limit) return -1;
-  char link[64], path[8192];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n < 0) return -1;
-  path[n] = '\0';
-  if (fnmatch(pattern, path, 0) != 0) return -1;
+  char path[8192];
+  if (!PathOf(fd, path, sizeof path) || fnmatch(pattern, path, 0) != 0) return -1;
   long long room = atoll(limit) - used;
   return room > 0 ? room : 0;
 }
@@ -60,6 +112,10 @@ static long long Allocated(int fd, long long at) {
 ssize_t write(int fd, const void* buffer, size_t count) {
   static ssize_t (*real)(int, const void*, size_t);
   if (!real) real = (ssize_t (*)(int, const void*, size_t))Real("write");
+  if (!hold_fired && getenv("STRFORGE_FAULT_HOLD_WRITE")) {
+    char path[8192];
+    Hold("STRFORGE_FAULT_HOLD_WRITE", PathOf(fd, path, sizeof path));
+  }
   long long room = Room(fd);
   if (room < 0) return real(fd, buffer, count);
   off_t at = lseek(fd, 0, SEEK_CUR);
@@ -102,10 +158,7 @@ static void BeforeOpen(const char* path) {
   const char* victim = getenv("STRFORGE_FAULT_UNLINK");
   if (victim) unlink(victim);
   const char* wait_for = getenv("STRFORGE_FAULT_WAIT_FOR");
-  if (wait_for) {
-    struct timespec tick = {0, 10 * 1000 * 1000};
-    for (int i = 0; i < 2000 && access(wait_for, F_OK) != 0; ++i) nanosleep(&tick, NULL);
-  }
+  if (wait_for) WaitFor(wait_for);
 }
 
 #define OPEN_SHIM(name, ...)                                            \

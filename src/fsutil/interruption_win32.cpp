@@ -1,0 +1,72 @@
+// Interruptions on Windows: the console's events (Ctrl+C, Ctrl+Break, the
+// console closed, and the log-off and shut-down that end a console
+// process too). Their handler runs on a thread of its own, beside the
+// thread that saves: a lock keeps it out of the held steps, and once it
+// has the lock it keeps it, so that no save takes a step again before the
+// process ends.
+#include <windows.h>
+
+#include <atomic>
+
+#include "fsutil/interruption.h"
+
+namespace strforge {
+namespace {
+
+SRWLOCK lock = SRWLOCK_INIT;
+
+// The name of the live temporary file; null when there is none.
+std::string& Name() {
+  static std::string name;
+  return name;
+}
+std::atomic<const char*> live{nullptr};
+
+thread_local int held = 0;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      RemoveTemporaryBeforeExit();
+      break;
+  }
+  // The system's own handler, next, ends the process as the event would.
+  return FALSE;
+}
+
+}  // namespace
+
+void HandleInterruptions() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
+InterruptionsHeld::InterruptionsHeld() {
+  if (held++ == 0) AcquireSRWLockExclusive(&lock);
+}
+
+InterruptionsHeld::~InterruptionsHeld() {
+  if (--held == 0) ReleaseSRWLockExclusive(&lock);
+}
+
+// The console's events come on a thread of their own anyway.
+UninterruptedThreadsStart::UninterruptedThreadsStart() {}
+UninterruptedThreadsStart::~UninterruptedThreadsStart() {}
+
+void RecordTemporary(const std::string& path) {
+  Name() = path;
+  live.store(Name().c_str());
+}
+
+void ForgetTemporary() { live.store(nullptr); }
+
+void RemoveTemporaryBeforeExit() {
+  // Waits for a held step to end; never let go, as the process ends.
+  AcquireSRWLockExclusive(&lock);
+  // The file is open for writing, shared for deletion: it goes when the
+  // process's handles close.
+  if (const char* name = live.exchange(nullptr)) DeleteFileA(name);
+}
+
+}  // namespace strforge
