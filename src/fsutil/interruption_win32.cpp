@@ -1,9 +1,8 @@
-// Interruptions on Windows: the console's events (Ctrl+C, Ctrl+Break, the
-// console closed, and the log-off and shut-down that end a console
-// process too). Their handler runs on a thread of its own, beside the
-// thread that saves: a lock keeps it out of the held steps, and once it
-// has the lock it keeps it, so that no save takes a step again before the
-// process ends.
+// Interruptions on Windows: the console's events Ctrl+C, Ctrl+Break and
+// the console closed. Their handler runs on a thread of its own, beside
+// the thread that saves: a lock keeps it out of the held steps, and once
+// it has the lock it keeps it, so that no save takes a step again before
+// the process ends.
 #include <windows.h>
 
 #include <atomic>
@@ -25,17 +24,13 @@ std::atomic<const char*> live{nullptr};
 thread_local int held = 0;
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      RemoveTemporaryBeforeExit();
-      break;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+    return FALSE;  // the system's own handler decides
   }
-  // The system's own handler, next, ends the process as the event would.
-  return FALSE;
+  RemoveTemporaryBeforeExit();
+  // What the system's own handler does for these events (Wine's ends with
+  // 0, which would read as success).
+  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
 }  // namespace

@@ -24,7 +24,9 @@
  *                               rename(): the first such rename stands still
  *                               before it renames
  *   STRFORGE_FAULT_HOLD_RENAMED the same, once it has renamed
- *   STRFORGE_FAULT_HELD         a file created when the tool stands still
+ *   STRFORGE_FAULT_HELD         a file created when the tool stands still,
+ *                               holding its process id (under Wine, that of
+ *                               the process to signal)
  *   STRFORGE_FAULT_RELEASE      a path whose existence ends the standstill
  *                               (at most 20 s)
  */
@@ -72,8 +74,21 @@ static void Hold(const char* variable, const char* path) {
   const char* release = getenv("STRFORGE_FAULT_RELEASE");
   if (held) {
     int (*real_open)(const char*, int, ...) = (int (*)(const char*, int, ...))Real("open");
-    int fd = real_open(held, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0) close(fd);
+    char pid[32];
+    int length = snprintf(pid, sizeof pid, "%ld\n", (long)getpid());
+    /* Written to a new name, then renamed: the test never reads half. */
+    char part[8192];
+    snprintf(part, sizeof part, "%s.part", held);
+    int fd = real_open(part, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ssize_t (*real_write)(int, const void*, size_t) =
+          (ssize_t (*)(int, const void*, size_t))Real("write");
+      if (real_write(fd, pid, (size_t)length) != length) { /* the test times out */ }
+      close(fd);
+      int (*real_rename)(const char*, const char*) =
+          (int (*)(const char*, const char*))Real("rename");
+      real_rename(part, held);
+    }
   }
   if (release) WaitFor(release);
 }
