@@ -22,6 +22,8 @@ std::string& Name() {
 std::atomic<const char*> live{nullptr};
 
 thread_local int held = 0;
+// Set when an event has come: the handler is on its way to end the process.
+std::atomic<bool> interrupted{false};
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
@@ -42,7 +44,11 @@ InterruptionsHeld::InterruptionsHeld() {
 }
 
 InterruptionsHeld::~InterruptionsHeld() {
-  if (--held == 0) ReleaseSRWLockExclusive(&lock);
+  if (--held > 0) return;
+  ReleaseSRWLockExclusive(&lock);
+  // An event that came meanwhile ends the process here, as a signal
+  // would: the thread that saves goes no further.
+  if (interrupted.load()) Sleep(INFINITE);
 }
 
 // The console's events come on a thread of their own anyway.
@@ -57,6 +63,7 @@ void RecordTemporary(const std::string& path) {
 void ForgetTemporary() { live.store(nullptr); }
 
 void RemoveTemporaryBeforeExit() {
+  interrupted.store(true);
   // Waits for a held step to end; never let go, as the process ends.
   AcquireSRWLockExclusive(&lock);
   // The file is open for writing, shared for deletion: it goes when the

@@ -9,6 +9,7 @@ Usage: interruption_test.py EXE --wine WINE_RUN
 """
 
 import os
+import pwd
 import signal
 import subprocess
 import sys
@@ -44,12 +45,30 @@ class InterruptedSaveTest(unittest.TestCase):
         self.tree = Tree()
         self.addCleanup(self.tree.close)
         self.marks = tempfile.mkdtemp(prefix="strforge-marks-")
+        os.chmod(self.marks, 0o777)
         self.addCleanup(subprocess.run, ["rm", "-rf", self.marks])
 
     def p(self, rel):
         return TOOL.path(self.tree.at(rel))
 
-    def interrupt(self, args, hold, release_after=None):
+    def unprivileged(self):
+        """The command's start and the environment that run Wine as a user
+        whom permissions bind, with a prefix of its own; nothing when we are
+        such a user already."""
+        if os.geteuid() != 0:
+            return [], {}
+        user = pwd.getpwnam("nobody")
+        home = tempfile.mkdtemp(prefix="strforge-wine-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", home])
+        os.chown(home, user.pw_uid, user.pw_gid)
+        for base, dirs, files in os.walk(self.tree.root):
+            for name in [base] + [os.path.join(base, n) for n in dirs + files]:
+                os.chown(name, user.pw_uid, user.pw_gid)
+        command = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}",
+                   "--clear-groups"]
+        return command, {"HOME": home, "WINEPREFIX": os.path.join(home, "prefix")}
+
+    def interrupt(self, args, hold, release_after=None, start=(), env=None):
         """Runs the tool until the shim holds its first write to a file that
         matches `hold`, sends SIGINT and, `release_after` seconds later, lets
         the write go on: (exit code, standard output, standard error). The
@@ -57,9 +76,10 @@ class InterruptedSaveTest(unittest.TestCase):
         write stands still until the process has ended."""
         held = os.path.join(self.marks, f"held-{len(os.listdir(self.marks))}")
         env = dict(os.environ, LD_PRELOAD=SHIM, STRFORGE_FAULT_HOLD_WRITE=hold,
-                   STRFORGE_FAULT_HELD=held, STRFORGE_FAULT_RELEASE=held + "-release")
-        process = subprocess.Popen([TOOL.wine, TOOL.exe] + list(args), cwd=self.tree.root,
-                                   env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                   STRFORGE_FAULT_HELD=held, STRFORGE_FAULT_RELEASE=held + "-release",
+                   **(env or {}))
+        process = subprocess.Popen(list(start) + [TOOL.wine, TOOL.exe] + list(args),
+                                   cwd=self.tree.root, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         deadline = time.monotonic() + 60
         while not os.path.exists(held) and process.poll() is None and time.monotonic() < deadline:
@@ -106,12 +126,11 @@ class InterruptedSaveTest(unittest.TestCase):
         # place, and Ctrl+C waits until the last byte is there.
         self.tree.write("a.txt", TEXT)
         self.tree.write("out/a.tbl", OLD)
+        start, env = self.unprivileged()
         os.chmod(self.tree.at("out"), 0o555)
         self.addCleanup(os.chmod, self.tree.at("out"), 0o755)
-        if os.access(self.tree.at("out"), os.W_OK):
-            self.skipTest("the directory stays writable for this user")
         result = self.interrupt(("/i", self.p("a.txt"), self.p("out/a.tbl")), "*/out/a.tbl",
-                                release_after=1)
+                                release_after=1, start=start, env=env)
         self.assertEndedByControlC(result, lines(imported(self.p("a.txt"))))
         self.assertEqual(self.tree.files(), {"a.txt": TEXT, "out/a.tbl": TABLE})
 
@@ -121,5 +140,6 @@ if __name__ == "__main__":
     if not TOOL.wine:
         sys.exit("the Windows build only; the fault suite interrupts the native one")
     with tempfile.TemporaryDirectory() as shim_dir:
+        os.chmod(shim_dir, 0o755)  # for the user that the tool may run as
         SHIM = build_shim(shim_dir)
         unittest.main(argv=[sys.argv[0]] + rest)
