@@ -79,8 +79,8 @@ class InterruptedSaveTest(unittest.TestCase):
                    STRFORGE_FAULT_HELD=held, STRFORGE_FAULT_RELEASE=held + "-release",
                    **(env or {}))
         process = subprocess.Popen(list(start) + [TOOL.wine, TOOL.exe] + list(args),
-                                   cwd=self.tree.root, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
+                                   cwd=self.tree.root, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         deadline = time.monotonic() + 60
         while not os.path.exists(held) and process.poll() is None and time.monotonic() < deadline:
             time.sleep(0.01)
