@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/process.h"
 #include "console/terminal.h"
+#include "fsutil/interruption.h"
 
 namespace strforge {
 namespace {
@@ -20,6 +21,7 @@ std::vector<std::string>& Arguments() {
 }  // namespace
 
 void StartProcess() {
+  HandleInterruptions();
 #ifdef M_ARENA_MAX
   // One heap for all threads: the threads that read ahead of a batch
   // allocate tables that the main thread goes on to use, and a heap of

@@ -4,10 +4,11 @@
 #include "cli/command_line.h"
 #include "cli/process.h"
 #include "console/terminal.h"
+#include "fsutil/interruption.h"
 
 namespace strforge {
 
-void StartProcess() {}
+void StartProcess() { HandleInterruptions(); }
 
 void SetMainArguments(int, char**) {}
 

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "fsutil/interruption.h"
+
 namespace strforge {
 
 // How many workers are worth starting beside the thread that consumes.
@@ -30,6 +32,7 @@ class ReadAhead {
       : count_(count), window_(window), prepare_(std::move(prepare)),
         slots_(window), done_(window, false) {
     if (window_ == 0) return;
+    UninterruptedThreadsStart quiet;  // an interruption is for the thread that saves
     for (size_t w = 0; w < threads; ++w) {
       try {
         threads_.emplace_back([this] { Work(); });

@@ -15,6 +15,7 @@
 
 #include "fsutil/disk.h"
 #include "fsutil/disk_save.h"
+#include "fsutil/interruption.h"
 
 namespace strforge {
 namespace {
@@ -176,10 +177,12 @@ save::Outcome LinkIn(const Destination& d, std::string_view bytes, SysError* err
 
 // Creates a new temporary file in `dir` (which ends with "/" or is empty)
 // and puts its name in *temp: from here until CommitTemporary or
-// DiscardTemporary, the one temporary name of the run. It is made like any
-// new file, with 0666 less the umask, so a new destination needs no mode
-// change afterwards. O_EXCL refuses any name that exists, a link included.
+// DiscardTemporary, the one temporary name of the run, recorded for an
+// interruption to remove. It is made like any new file, with 0666 less the
+// umask, so a new destination needs no mode change afterwards. O_EXCL
+// refuses any name that exists, a link included.
 int CreateTemporary(const std::string& dir, std::string* temp) {
+  InterruptionsHeld held;  // made and recorded in one step
   static unsigned counter = 0;
   static const unsigned long process = static_cast<unsigned long>(getpid());
   for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -187,6 +190,7 @@ int CreateTemporary(const std::string& dir, std::string* temp) {
     std::snprintf(name, sizeof name, ".strforge-%lx-%x.tmp", process, counter++);
     *temp = dir + name;
     int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) RecordTemporary(*temp);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -225,8 +229,10 @@ save::Outcome RenameOver(const Destination& d, std::string_view bytes, SysError*
     *error = errno;
     ok = false;
   }
+  InterruptionsHeld held;  // renamed or removed, and forgotten, in one step
   if (ok && !CommitTemporary(temp, d.target, error)) ok = false;
   if (!ok) DiscardTemporary(temp);
+  ForgetTemporary();
   return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
@@ -236,6 +242,7 @@ save::Outcome RenameOver(const Destination& d, std::string_view bytes, SysError*
 // bytes go over them, and the file is cut to their length. Not here when
 // the file no longer opens with the access asked for.
 save::Outcome OverwriteReserved(const Destination& d, std::string_view bytes, SysError* error) {
+  InterruptionsHeld held;  // an interruption waits for the last byte
   int fd = open(d.target.c_str(), d.flags);
   if (fd < 0) {
     *error = errno;

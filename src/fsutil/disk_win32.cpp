@@ -8,6 +8,7 @@
 
 #include "fsutil/disk.h"
 #include "fsutil/disk_save.h"
+#include "fsutil/interruption.h"
 
 namespace strforge {
 namespace {
@@ -116,17 +117,22 @@ bool ExamineDestination(const std::string& path, SaveAccess access, Destination*
 
 // Creates a new, empty temporary file in `dir` (which ends with a separator
 // or is empty) and puts its name in *temp: from here until CommitTemporary
-// or DiscardTemporary, the one temporary name of the run.
+// or DiscardTemporary, the one temporary name of the run, recorded for an
+// interruption to remove. Shared for deletion, so that it can.
 HANDLE CreateTemporary(const std::string& dir, std::string* temp, SysError* error) {
+  InterruptionsHeld held;  // made and recorded in one step
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[64];
     std::snprintf(name, sizeof name, "~strforge-%lx-%x.tmp",
                   static_cast<unsigned long>(GetCurrentProcessId()), counter++);
     *temp = dir + name;
-    HANDLE handle = CreateFileA(temp->c_str(), GENERIC_WRITE, 0, nullptr,
+    HANDLE handle = CreateFileA(temp->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return handle;
+    if (handle != INVALID_HANDLE_VALUE) {
+      RecordTemporary(*temp);
+      return handle;
+    }
     *error = static_cast<SysError>(GetLastError());
     if (*error != ERROR_FILE_EXISTS) break;
   }
@@ -157,8 +163,10 @@ save::Outcome RenameOver(Destination* d, std::string_view bytes, SysError* error
     ok = false;
   }
   d->Close();
+  InterruptionsHeld held;  // renamed or removed, and forgotten, in one step
   if (ok && !CommitTemporary(temp, d->target, error)) ok = false;
   if (!ok) DiscardTemporary(temp);
+  ForgetTemporary();
   return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
@@ -167,6 +175,7 @@ save::Outcome RenameOver(Destination* d, std::string_view bytes, SysError* error
 // room for them before any old byte is touched, so that a full disk fails
 // with the old contents whole; only then do the bytes go over them.
 save::Outcome OverwriteReserved(Destination* d, std::string_view bytes, SysError* error) {
+  InterruptionsHeld held;  // an interruption waits for the last byte
   HANDLE handle = std::exchange(d->existing, INVALID_HANDLE_VALUE);
   LARGE_INTEGER old_size, length, start;
   length.QuadPart = static_cast<LONGLONG>(bytes.size());

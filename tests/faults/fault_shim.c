@@ -22,6 +22,21 @@
  *   STRFORGE_FAULT_READ_SHRINK  instead: just before that one read the file
  *                               is cut to this many bytes, as if another
  *                               program had rewritten it meanwhile
+ *
+ * Holding a save still, so that a test can interrupt it at a known step:
+ *
+ *   STRFORGE_FAULT_HOLD_WRITE   fnmatch pattern for the path of an open file:
+ *                               the first write() to it stands still before
+ *                               it writes anything
+ *   STRFORGE_FAULT_HOLD_RENAME  fnmatch pattern for the old path of a
+ *                               rename(): the first such rename stands still
+ *                               before it renames
+ *   STRFORGE_FAULT_HOLD_RENAMED the same, once it has renamed
+ *   STRFORGE_FAULT_HELD         a file created when the tool stands still,
+ *                               holding its process id (under Wine, that of
+ *                               the process to signal)
+ *   STRFORGE_FAULT_RELEASE      a path whose existence ends the standstill
+ *                               (at most 20 s)
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -38,19 +53,70 @@
 
 static long long used;
 static int open_fired;
+static int hold_fired;
 static long reads;
 
 static void* Real(const char* name) { return dlsym(RTLD_NEXT, name); }
 
-/* True when fd is open on a path that matches the pattern, which goes to
- * path[size]. */
-static int Covers(int fd, const char* pattern, char* path, size_t size) {
+/* The path of an open file, or 0 when it has none. */
+static const char* PathOf(int fd, char* path, size_t size) {
   char link[64];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   ssize_t n = readlink(link, path, size - 1);
   if (n < 0) return 0;
   path[n] = '\0';
-  return fnmatch(pattern, path, 0) == 0;
+  return path;
+}
+
+/* True when fd is open on a path that matches the pattern, which goes to
+ * path[size]. */
+static int Covers(int fd, const char* pattern, char* path, size_t size) {
+  return PathOf(fd, path, size) && fnmatch(pattern, path, 0) == 0;
+}
+
+static void WaitFor(const char* path) {
+  struct timespec tick = {0, 10 * 1000 * 1000};
+  for (int i = 0; i < 2000 && access(path, F_OK) != 0; ++i) nanosleep(&tick, NULL);
+}
+
+/* Stands still the first time `path` matches the pattern in `variable`,
+ * after saying so, until the test releases it. */
+static void Hold(const char* variable, const char* path) {
+  const char* pattern = getenv(variable);
+  if (hold_fired || !pattern || !path || fnmatch(pattern, path, 0) != 0) return;
+  hold_fired = 1;
+  const char* held = getenv("STRFORGE_FAULT_HELD");
+  const char* release = getenv("STRFORGE_FAULT_RELEASE");
+  if (held) {
+    int (*real_open)(const char*, int, ...) = (int (*)(const char*, int, ...))Real("open");
+    char pid[32];
+    int length = snprintf(pid, sizeof pid, "%ld\n", (long)getpid());
+    /* Written to a new name, then renamed: the test never reads half. */
+    char part[8192];
+    snprintf(part, sizeof part, "%s.part", held);
+    int fd = real_open(part, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ssize_t (*real_write)(int, const void*, size_t) =
+          (ssize_t (*)(int, const void*, size_t))Real("write");
+      if (real_write(fd, pid, (size_t)length) != length) { /* the test times out */ }
+      close(fd);
+      int (*real_rename)(const char*, const char*) =
+          (int (*)(const char*, const char*))Real("rename");
+      real_rename(part, held);
+    }
+  }
+  if (release) WaitFor(release);
+}
+
+int rename(const char* from, const char* to) {
+  static int (*real)(const char*, const char*);
+  if (!real) real = (int (*)(const char*, const char*))Real("rename");
+  Hold("STRFORGE_FAULT_HOLD_RENAME", from);
+  int result = real(from, to);
+  int reason = errno;
+  Hold("STRFORGE_FAULT_HOLD_RENAMED", from);
+  errno = reason;
+  return result;
 }
 
 /* The free space left when fd is a file that the disk-full fault covers;
@@ -58,8 +124,9 @@ static int Covers(int fd, const char* pattern, char* path, size_t size) {
 static long long Room(int fd) {
   const char* pattern = getenv("STRFORGE_FAULT_WRITE_PATH");
   const char* limit = getenv("STRFORGE_FAULT_WRITE_LIMIT");
+  if (!pattern || !limit) return -1;
   char path[8192];
-  if (!pattern || !limit || !Covers(fd, pattern, path, sizeof path)) return -1;
+  if (!PathOf(fd, path, sizeof path) || fnmatch(pattern, path, 0) != 0) return -1;
   long long room = atoll(limit) - used;
   return room > 0 ? room : 0;
 }
@@ -75,6 +142,10 @@ static long long Allocated(int fd, long long at) {
 ssize_t write(int fd, const void* buffer, size_t count) {
   static ssize_t (*real)(int, const void*, size_t);
   if (!real) real = (ssize_t (*)(int, const void*, size_t))Real("write");
+  if (!hold_fired && getenv("STRFORGE_FAULT_HOLD_WRITE")) {
+    char path[8192];
+    Hold("STRFORGE_FAULT_HOLD_WRITE", PathOf(fd, path, sizeof path));
+  }
   long long room = Room(fd);
   if (room < 0) return real(fd, buffer, count);
   off_t at = lseek(fd, 0, SEEK_CUR);
@@ -89,28 +160,6 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   ssize_t n = real(fd, buffer, count);
   if (n > free_ride) used += n - free_ride;
   return n;
-}
-
-ssize_t read(int fd, void* buffer, size_t count) {
-  static ssize_t (*real)(int, void*, size_t);
-  if (!real) real = (ssize_t (*)(int, void*, size_t))Real("read");
-  const char* pattern = getenv("STRFORGE_FAULT_READ_PATH");
-  const char* from = getenv("STRFORGE_FAULT_READ_FROM");
-  char path[8192];
-  if (!pattern || !from || !Covers(fd, pattern, path, sizeof path)) {
-    return real(fd, buffer, count);
-  }
-  /* The tool reads ahead on threads of its own. */
-  long n = __atomic_add_fetch(&reads, 1, __ATOMIC_SEQ_CST);
-  const char* shrink = getenv("STRFORGE_FAULT_READ_SHRINK");
-  if (shrink) {
-    if (n == atol(from) && truncate(path, atoll(shrink)) != 0) abort();
-  } else if (n >= atol(from)) {
-    const char* number = getenv("STRFORGE_FAULT_READ_ERRNO");
-    errno = number ? atoi(number) : EIO;
-    return -1;
-  }
-  return real(fd, buffer, count);
 }
 
 static int Fallocate(const char* name, int fd, off_t offset, off_t length) {
@@ -139,10 +188,7 @@ static void BeforeOpen(const char* path) {
   const char* victim = getenv("STRFORGE_FAULT_UNLINK");
   if (victim) unlink(victim);
   const char* wait_for = getenv("STRFORGE_FAULT_WAIT_FOR");
-  if (wait_for) {
-    struct timespec tick = {0, 10 * 1000 * 1000};
-    for (int i = 0; i < 2000 && access(wait_for, F_OK) != 0; ++i) nanosleep(&tick, NULL);
-  }
+  if (wait_for) WaitFor(wait_for);
 }
 
 #define OPEN_SHIM(name, ...)                                            \
@@ -167,3 +213,25 @@ OPEN_SHIM(open64, const char* path)
 #define OPEN_CALL real(dir, path, flags, mode)
 OPEN_SHIM(openat, int dir, const char* path)
 OPEN_SHIM(openat64, int dir, const char* path)
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  static ssize_t (*real)(int, void*, size_t);
+  if (!real) real = (ssize_t (*)(int, void*, size_t))Real("read");
+  const char* pattern = getenv("STRFORGE_FAULT_READ_PATH");
+  const char* from = getenv("STRFORGE_FAULT_READ_FROM");
+  char path[8192];
+  if (!pattern || !from || !Covers(fd, pattern, path, sizeof path)) {
+    return real(fd, buffer, count);
+  }
+  /* The tool reads ahead on threads of its own. */
+  long n = __atomic_add_fetch(&reads, 1, __ATOMIC_SEQ_CST);
+  const char* shrink = getenv("STRFORGE_FAULT_READ_SHRINK");
+  if (shrink) {
+    if (n == atol(from) && truncate(path, atoll(shrink)) != 0) abort();
+  } else if (n >= atol(from)) {
+    const char* number = getenv("STRFORGE_FAULT_READ_ERRNO");
+    errno = number ? atoi(number) : EIO;
+    return -1;
+  }
+  return real(fd, buffer, count);
+}

@@ -1,0 +1,150 @@
+"""A run interrupted by SIGINT, SIGTERM or SIGHUP while it saves: the shim
+holds the save still at a known step, the case sends the signal and lets
+the save go on. The run ends by that signal, the destination holds its old
+bytes or its new ones whole, and no temporary file is left."""
+
+import os
+import signal
+import subprocess
+import tempfile
+import time
+
+from harness import (BANNER, Case, Config, exported, file_entry, imported, lines, loaded,
+                     tbl)
+
+ENTRIES = [bytes([65 + i % 26]) * 300 + b"\r\n" for i in range(20)]
+TABLE = tbl(*ENTRIES)
+TEXT = b"\r\n".join(e.replace(b"\r\n", b"<13><10>") for e in ENTRIES)
+OLD = b"the old contents, longer than nothing"
+
+SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+TEMPORARY = "*/.strforge-*.tmp"
+
+# (shim setting, what the destination holds afterwards): in the middle of
+# writing the temporary file the save is given up; once its rename has
+# begun it is completed before the signal ends the run.
+STEPS = (
+    ("hold_write", "old"),
+    ("hold_rename", "new"),
+    ("hold_renamed", "new"),
+)
+
+
+class InterruptedSaveTest(Case):
+    def setUp(self):
+        super().setUp()
+        # The markers go where the tool, run as another user, may write,
+        # outside the tree that is compared.
+        self.marks = tempfile.mkdtemp(prefix="marks-", dir=Config.scratch)
+        os.chmod(self.marks, 0o777)
+        self.addCleanup(subprocess.run, ["rm", "-rf", self.marks])
+
+    def interrupt(self, args, hold, pattern, signals, preexec_fn=None):
+        """Runs the tool until the shim holds it at `hold`, sends each of
+        `signals`, releases it: (exit code, standard output, standard error)."""
+        held = os.path.join(self.marks, f"held-{len(os.listdir(self.marks))}")
+        release = held + "-release"
+        env = self.faults(held=held, release=release, **{hold: pattern})
+        self.tree.hand_over()
+        full_env = dict(os.environ, **env)
+        process = subprocess.Popen(self.command(args), cwd=self.tree.root, env=full_env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+        deadline = time.monotonic() + 20 * Config.slowness
+        while not os.path.exists(held) and process.poll() is None:
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.005)
+        if not os.path.exists(held):
+            process.kill()
+            out, err = process.communicate()
+            self.fail(f"never held at {hold}: {args} {out} {err}")
+        for number in signals:
+            process.send_signal(number)
+        open(release, "wb").close()
+        try:
+            out, err = process.communicate(timeout=30 * Config.slowness)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            self.fail(f"no end after the signal: {args}")
+        return process.returncode, out, err
+
+    def assertEndedBy(self, result, number, stdout):
+        """Ended by the signal, silently. Standard output that goes to a
+        file or a pipe is written in pieces: what came is the start of what
+        the run had reported, the banner at least."""
+        code, out, err = result
+        self.assertEqual((code, err), (-number, b""))
+        self.assertTrue(out.startswith(BANNER) and stdout.startswith(out), out)
+
+    def test_a_single_save_is_interrupted_at_each_step(self):
+        self.tree.write("a.tbl", TABLE)
+        self.tree.write("a.txt", TEXT)
+        cases = [
+            # (mode, source, destination, its new bytes, standard output)
+            ("/e", "a.tbl", "out/a.txt", TEXT, [loaded(self.p("a.tbl"))]),
+            ("/i", "a.txt", "out/a.tbl", TABLE, [imported(self.p("a.txt"))]),
+        ]
+        for mode, source, destination, new, stdout in cases:
+            for hold, outcome in STEPS:
+                for number in SIGNALS:
+                    with self.subTest(mode=mode, hold=hold, signal=number.name):
+                        self.tree.write(destination, OLD)
+                        expected = self.tree.snapshot()
+                        if outcome == "new":
+                            expected[destination] = file_entry(new)
+                        result = self.interrupt((mode, self.p(source), self.p(destination)),
+                                                hold, TEMPORARY, [number])
+                        self.assertEndedBy(result, number, lines(*stdout))
+                        self.assertTreeIs(expected)
+
+    def test_a_batch_stops_at_the_file_it_was_saving(self):
+        # Threads read ahead while the second file is renamed into place: the
+        # signal must still wait for that step, which only the thread that
+        # saves holds off.
+        for i in range(1, 5):
+            self.tree.write(f"in/{i}.tbl", TABLE)
+            self.tree.write(f"out/{i}.tbl.txt", OLD)
+        before = self.tree.snapshot()
+        for number in SIGNALS:
+            with self.subTest(signal=number.name):
+                for i in range(1, 5):
+                    self.tree.write(f"out/{i}.tbl.txt", OLD)
+                # The second temporary file of the run.
+                result = self.interrupt(("/e", self.p("in") + "/*.tbl", self.p("out")),
+                                        "hold_rename", "*/.strforge-*-1.tmp", [number])
+                first = (self.p("in/1.tbl"), self.p("out/1.tbl.txt"))
+                self.assertEndedBy(result, number, lines(loaded(first[0]), exported(*first),
+                                                         loaded(self.p("in/2.tbl"))))
+                expected = dict(before)
+                expected["out/1.tbl.txt"] = expected["out/2.tbl.txt"] = file_entry(TEXT)
+                self.assertTreeIs(expected)
+
+    def test_an_overwrite_in_place_is_completed(self):
+        # The directory takes no temporary file: the file is overwritten in
+        # place, and a signal waits until the last byte is there.
+        self.tree.write("a.txt", TEXT)
+        self.tree.write("out/a.tbl", OLD)
+        os.chmod(self.p("out"), 0o555)
+        expected = self.tree.snapshot()
+        expected["out/a.tbl"] = file_entry(TABLE)
+        result = self.interrupt(("/i", self.p("a.txt"), self.p("out/a.tbl")),
+                                "hold_write", "*/out/a.tbl", [signal.SIGTERM])
+        self.assertEndedBy(result, signal.SIGTERM, lines(imported(self.p("a.txt"))))
+        self.assertTreeIs(expected)
+
+    def test_signals_the_run_was_started_to_ignore_stay_ignored(self):
+        self.tree.write("a.tbl", TABLE)
+        self.tree.write("a.txt", OLD)
+
+        def ignore():
+            for number in SIGNALS:
+                signal.signal(number, signal.SIG_IGN)
+
+        result = self.interrupt(("/e", self.p("a.tbl"), self.p("a.txt")), "hold_write",
+                                TEMPORARY, SIGNALS, preexec_fn=ignore)
+        self.assertEqual(result, (0, lines(loaded(self.p("a.tbl")),
+                                           exported(self.p("a.tbl"), self.p("a.txt"))), b""))
+        self.assertEqual(self.tree.read("a.txt"), TEXT)
+        self.assertEqual(sorted(os.listdir(self.p())), ["a.tbl", "a.txt"])
