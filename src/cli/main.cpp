@@ -4,6 +4,7 @@
 
 #include "cli/batch.h"
 #include "cli/command_line.h"
+#include "cli/diagnostics.h"
 #include "cli/failure_report.h"
 #include "cli/process.h"
 #include "console/console.h"
@@ -24,7 +25,10 @@ void Run() {
   // A standard output that cannot be written fails here, before any file
   // is converted.
   FlushOutput();
-  if (!ParseCommandLine()) {
+  std::string refusal;
+  if (!ParseCommandLine(&refusal)) {
+    // The reason above the line, so that the line is the last on the screen.
+    if (!refusal.empty()) WriteDiagnostic(refusal);
     WriteText(kInvalidParameters);
     return;
   }
