@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs the program in real terminals (tmux panes) and checks what the screen
 shows: the banner, the help screen and the invalid-parameters line, with the
-cursor at the start of the screen, in the middle of a row and on the last row.
-Also checks the bytes and exit codes with standard output redirected.
+cursor at the start of the screen, in the middle of a row and on the last row,
+and that the shell's prompt then starts a row of its own. Also checks the
+bytes and exit codes with standard output redirected.
 
 Usage: terminal_screen_test.py PROGRAM [unittest options]
 """
@@ -17,8 +18,11 @@ import unittest
 PROGRAM = None
 ROWS = 30
 
-TITLE_ROW = " STRFORGE v1.00" + " " * 21 + "Converts string tables .tbl <-> .txt"
+AUTHOR = "Converts string tables .tbl <-> .txt"
+TITLE_ROW = " STRFORGE v1.00" + " " * 21 + AUTHOR
 INVALID = 'Invalid console parameters. Type "strforge.exe /?" for help screen.'
+# What the shell in the pane prints after the run, as a prompt would.
+PROMPT = "PROMPT>"
 HELP = [
     "using : strforge.exe [keys] [source] [destination]",
     'keys  : "/e"  : load source *.tbl file and _e_xport to destination *.txt file',
@@ -72,8 +76,15 @@ def title_rule(width, title):
     return row + "-" * (width - len(row))
 
 
+def wrapped(text, width):
+    return [text[i:i + width] for i in range(0, len(text), width)]
+
+
 def banner(width):
-    return [rule(width), TITLE_ROW, rule(width)]
+    # Up to 36 columns the author line cannot start at column 36 and
+    # follows the title instead.
+    title = TITLE_ROW if width > 36 else " STRFORGE v1.00" + AUTHOR
+    return [rule(width)] + wrapped(title, width) + [rule(width)]
 
 
 def help_screen(width):
@@ -108,16 +119,16 @@ class Pane:
                               check=True, stdout=subprocess.PIPE, text=True, **kwargs)
 
     def run(self, before, program_args, stdin_null=False):
-        """Runs `before` (shell text), then the program, in a fresh pane;
-        returns every row the pane holds (scrolled-off rows first), with the
-        blank rows at the end dropped."""
+        """Runs `before` (shell text), then the program, in a fresh pane,
+        then prints PROMPT; returns every row the pane holds (scrolled-off
+        rows first), with the blank rows at the end dropped."""
         program = " ".join(shlex.quote(a) for a in [PROGRAM] + program_args)
         if stdin_null:
             program += " </dev/null"
         check = " ".join(shlex.quote(a) for a in
                          [sys.executable, "-c", LEFTOVER_CHECK, self.leftover])
-        command = "%s %s; %s; tmux -L %s wait-for -S done; sleep 60" % (
-            before, program, check, self.socket)
+        command = "%s %s; %s; printf %s; tmux -L %s wait-for -S done; sleep 60" % (
+            before, program, check, shlex.quote(PROMPT), self.socket)
         self.tmux("new-session", "-d", "-x", str(self.width), "-y", str(ROWS),
                   "sh", "-c", command)
         try:
@@ -142,10 +153,13 @@ class TerminalScreenTest(unittest.TestCase):
         shutil.rmtree(self.workdir, ignore_errors=True)
 
     def screen(self, width, before, program_args, stdin_null=False):
+        """The rows the run left above the prompt, which must start a row of
+        its own."""
         pane = Pane(width, self.workdir)
         rows = pane.run(before, program_args, stdin_null)
         self.assertEqual(pane.left_input, "b''", "input left after the cursor query")
-        return rows
+        self.assertEqual(rows[-1:], [PROMPT], "the prompt does not start a row")
+        return rows[:-1]
 
     def test_help_screen_from_the_top(self):
         for width in (80, 120):
@@ -182,6 +196,29 @@ class TerminalScreenTest(unittest.TestCase):
         # The invalid-parameters line follows the banner on the last row too.
         rows = self.screen(80, to_last_row(), [])
         self.assertEqual(rows[-4:], banner(80) + [INVALID])
+
+    def test_prompt_starts_its_own_row(self):
+        # The invalid-parameters line has no line break of its own: the run
+        # ends the row it leaves open, and only that one (at 67 columns the
+        # line fills its row, and the wrap ends it).
+        for width in (80, 36, 67):
+            for start, before, first in (("top", "", []), ("mid-row", "printf abc;", ["abc"]),
+                                         ("last row", to_last_row(), []),
+                                         ("last row, mid-row", to_last_row() + " printf xy;",
+                                          ["xy"])):
+                with self.subTest(width=width, start=start):
+                    rows = self.screen(width, before, [])
+                    expected = first + banner(width) + wrapped(INVALID, width)
+                    self.assertEqual(rows[-len(expected):], expected)
+                    scrolled = {""} if start.startswith("last row") else set()
+                    self.assertEqual(set(rows[:-len(expected)]), scrolled)
+
+    def test_a_refusal_stands_above_the_invalid_line(self):
+        rows = self.screen(80, "", ["/e", "a", "b", "c"])
+        reason = ("strforge: 3 paths on the command line, but it takes at most 2 (a source and a "
+                  "destination): the shell probably expanded an unquoted mask; quote it, as in: "
+                  "strforge /e 'dir/*.tbl' destination")
+        self.assertEqual(rows, banner(80) + wrapped(reason, 80) + [INVALID])
 
     def test_narrow_terminal_wraps_like_a_console(self):
         # Column 36 does not exist: the author line runs on from the title

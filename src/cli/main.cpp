@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   try {
     StandardOutput();  // takes the standard-output handle before anything is printed
     Run();
-    FlushOutput();
+    FinishOutput();
   } catch (const Exception& failure) {
     ReportFailure(failure);
   } catch (const std::bad_alloc&) {
