@@ -2,8 +2,9 @@
 """Runs the program in real terminals (tmux panes) and checks what the screen
 shows: the banner, the help screen and the invalid-parameters line, with the
 cursor at the start of the screen, in the middle of a row and on the last row,
-and that the shell's prompt then starts a row of its own. Also checks the
-bytes and exit codes with standard output redirected.
+and that the shell's prompt then starts a row of its own. Checks that input
+typed ahead stays for the shell. Also checks the bytes and exit codes with
+standard output redirected.
 
 Usage: terminal_screen_test.py PROGRAM [unittest options]
 """
@@ -13,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 PROGRAM = None
@@ -118,13 +120,18 @@ class Pane:
         return subprocess.run(["tmux", "-L", self.socket, "-f", self.conf] + list(args),
                               check=True, stdout=subprocess.PIPE, text=True, **kwargs)
 
-    def run(self, before, program_args, stdin_null=False):
+    def run(self, before, program_args, stdin_null=False, typed=None):
         """Runs `before` (shell text), then the program, in a fresh pane,
         then prints PROMPT; returns every row the pane holds (scrolled-off
-        rows first), with the blank rows at the end dropped."""
+        rows first), with the blank rows at the end dropped. `typed` is
+        typed into the pane (with tmux key names) before the program
+        starts."""
         program = " ".join(shlex.quote(a) for a in [PROGRAM] + program_args)
         if stdin_null:
             program += " </dev/null"
+        if typed:
+            program = "tmux -L %s wait-for -S ready; tmux -L %s wait-for go; %s" % (
+                self.socket, self.socket, program)
         check = " ".join(shlex.quote(a) for a in
                          [sys.executable, "-c", LEFTOVER_CHECK, self.leftover])
         command = "%s %s; %s; printf %s; tmux -L %s wait-for -S done; sleep 60" % (
@@ -132,6 +139,8 @@ class Pane:
         self.tmux("new-session", "-d", "-x", str(self.width), "-y", str(ROWS),
                   "sh", "-c", command)
         try:
+            if typed:
+                self.type_ahead(typed)
             self.tmux("wait-for", "done", timeout=30)
             rows = self.tmux("capture-pane", "-p", "-S", "-", "-E", "-").stdout.split("\n")
         finally:
@@ -143,6 +152,19 @@ class Pane:
             self.left_input = f.read()
         return rows
 
+    def type_ahead(self, keys):
+        """Types the keys once the pane is ready, and lets the program start
+        when the terminal has echoed them: they are then in its input."""
+        self.tmux("wait-for", "ready", timeout=30)
+        self.tmux("send-keys", *keys)
+        echo = "".join(k for k in keys if k != "Enter")
+        deadline = time.monotonic() + 10
+        while echo not in self.tmux("capture-pane", "-p").stdout:
+            if time.monotonic() > deadline:
+                raise AssertionError("the pane never showed " + echo)
+            time.sleep(0.02)
+        self.tmux("wait-for", "-S", "go")
+
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
 class TerminalScreenTest(unittest.TestCase):
@@ -152,12 +174,12 @@ class TerminalScreenTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.workdir, ignore_errors=True)
 
-    def screen(self, width, before, program_args, stdin_null=False):
+    def screen(self, width, before, program_args, stdin_null=False, typed=None, left=b""):
         """The rows the run left above the prompt, which must start a row of
-        its own."""
+        its own; `left` is the input the run must leave for the shell."""
         pane = Pane(width, self.workdir)
-        rows = pane.run(before, program_args, stdin_null)
-        self.assertEqual(pane.left_input, "b''", "input left after the cursor query")
+        rows = pane.run(before, program_args, stdin_null, typed)
+        self.assertEqual(pane.left_input, repr(left), "input left after the run")
         self.assertEqual(rows[-1:], [PROMPT], "the prompt does not start a row")
         return rows[:-1]
 
@@ -219,6 +241,19 @@ class TerminalScreenTest(unittest.TestCase):
                   "destination): the shell probably expanded an unquoted mask; quote it, as in: "
                   "strforge /e 'dir/*.tbl' destination")
         self.assertEqual(rows, banner(80) + wrapped(reason, 80) + [INVALID])
+
+    def test_input_typed_ahead_stays_for_the_shell(self):
+        # The cursor is not asked for: the reply would queue behind the
+        # input, and reading it would take what was typed. Without the
+        # answer the banner is drawn from where the cursor is thought to be.
+        for stdin_null in (False, True):
+            with self.subTest(stdin_null=stdin_null):
+                rows = self.screen(80, "", [], stdin_null=stdin_null,
+                                   typed=["hello", "Enter"], left=b"hello\n")
+                self.assertEqual(rows, ["hello"] + banner(80) + [INVALID])
+        # A line still being typed is input too.
+        rows = self.screen(80, "", ["/?"], typed=["hel"], left=b"hel")
+        self.assertEqual(rows[-len(EXAMPLES):], EXAMPLES)
 
     def test_narrow_terminal_wraps_like_a_console(self):
         # Column 36 does not exist: the author line runs on from the title
