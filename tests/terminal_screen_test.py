@@ -8,12 +8,17 @@ standard output redirected.
 
 Usage: terminal_screen_test.py PROGRAM [unittest options]
 """
+import fcntl
 import os
+import pty
+import select
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -267,6 +272,90 @@ class TerminalScreenTest(unittest.TestCase):
             INVALID[:36],
             INVALID[36:],
         ])
+
+
+def leftover_input(fd):
+    """What waits in the input of the terminal at fd, read in raw mode."""
+    saved = termios.tcgetattr(fd)
+    raw = termios.tcgetattr(fd)
+    raw[3] &= ~(termios.ICANON | termios.ECHO)
+    raw[6][termios.VMIN] = 0
+    raw[6][termios.VTIME] = 0
+    termios.tcsetattr(fd, termios.TCSANOW, raw)
+    try:
+        return os.read(fd, 256) if select.select([fd], [], [], 0.3)[0] else b""
+    finally:
+        termios.tcsetattr(fd, termios.TCSANOW, saved)
+
+
+class CursorQueryTest(unittest.TestCase):
+    """The program on a pseudo-terminal that the test plays: the test sees
+    the cursor query, answers it as it likes, and reads afterwards what the
+    program left in the terminal's input."""
+
+    QUERY = b"\x1b[6n"
+    REPLY = b"\x1b[5;1R"  # row 5, column 1
+    # The title's move: absolute with a known cursor (row 5 + the rule),
+    # relative without.
+    SEEDED = b"\x1b[6;2H"
+    UNSEEDED = b"\x1b[2G"
+
+    def run_on_terminal(self, typed_before=b"", answer=None):
+        """Runs the program with no arguments; returns its output and the
+        input it left."""
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 80, 0, 0))
+        if typed_before:
+            os.write(master, typed_before)
+
+        def own_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        program = subprocess.Popen([PROGRAM], stdin=slave, stdout=slave, stderr=slave,
+                                   preexec_fn=own_terminal)
+        out = b""
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if select.select([master], [], [], 0.05)[0]:
+                out += os.read(master, 4096)
+                if answer is not None and self.QUERY in out:
+                    os.write(master, answer)
+                    answer = None
+            elif program.poll() is not None:
+                break
+        else:
+            program.kill()
+            self.fail("the program did not end")
+        self.assertEqual(program.wait(), 0)
+        self.assertIn(INVALID.encode(), out)
+        return out, leftover_input(slave)
+
+    def test_the_reply_is_read_and_nothing_after_it(self):
+        out, left = self.run_on_terminal(answer=self.REPLY + b"ls\n")
+        self.assertIn(self.SEEDED, out)
+        self.assertEqual(left, b"ls\n")
+
+    def test_a_byte_before_the_reply_stops_the_reading(self):
+        # Typed while the reply was on its way: at most that byte is taken.
+        out, left = self.run_on_terminal(answer=b"x" + self.REPLY)
+        self.assertIn(self.UNSEEDED, out)
+        self.assertEqual(left, self.REPLY)
+
+    def test_no_answer(self):
+        out, left = self.run_on_terminal(answer=b"")
+        self.assertIn(self.UNSEEDED, out)
+        self.assertEqual(left, b"")
+
+    def test_input_waiting_asks_nothing(self):
+        for typed in (b"hello\n", b"hel"):
+            with self.subTest(typed=typed):
+                out, left = self.run_on_terminal(typed_before=typed, answer=self.REPLY)
+                self.assertNotIn(self.QUERY, out)
+                self.assertIn(self.UNSEEDED, out)
+                self.assertEqual(left, typed)
 
 
 class RedirectedOutputTest(unittest.TestCase):

@@ -40,7 +40,7 @@ Exception OutOfMemory() {
 
 void ReportFailure(const Exception& failure) {
   try {
-    FinishOutput();
+    FlushOutput();
   } catch (...) {
     // Standard output itself may be what failed; the report goes on.
   }

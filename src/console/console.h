@@ -45,9 +45,8 @@ class Console {
   // Writes out whatever standard output still holds.
   void Flush();
   // The end of the output: on a console or terminal whose cursor stands
-  // inside a row, a line break, so that what follows (the shell's prompt,
-  // the failure report) starts on a row of its own; then Flush(). Output
-  // that is no console gets no byte more.
+  // inside a row, a line break, so that the shell's prompt starts on a row
+  // of its own; then Flush(). Output that is no console gets no byte more.
   void Finish();
 
  private:
@@ -74,10 +73,11 @@ void DrawTitleRule(char ch, int column, std::string_view title);
 void ShowBanner();
 void ShowHelp();
 
-// Everything written so far reaches standard output. Throws like a write.
+// Everything written so far reaches standard output; call it before the
+// process ends and before a failure is reported. Throws like a write.
 void FlushOutput();
-// Console::Finish on standard output: call it once, when the run ends,
-// before the failure report too. Throws like a write.
+// Console::Finish on standard output: call it once, when the run ends.
+// Throws like a write.
 void FinishOutput();
 
 }  // namespace strforge

@@ -144,14 +144,13 @@ bool QueryCursor(int* column, int* row) {
   }
   bool found = false;
   struct termios saved;
-  // Line by line input shows only whole lines; the raw mode shows a line
-  // still being typed, so the input is looked at in both.
-  if (tcgetpgrp(in) == getpgrp() && !InputWaiting(in) && tcgetattr(in, &saved) == 0) {
+  if (tcgetpgrp(in) == getpgrp() && tcgetattr(in, &saved) == 0) {
     struct termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    // TCSANOW: a mode change that flushes would drop what was typed.
+    // TCSANOW: a mode change that flushes would drop what was typed. Only
+    // without ICANON does input show before its line is ended.
     if (tcsetattr(in, TCSANOW, &raw) == 0) {
       static constexpr char kQuery[] = "\x1b[6n";
       if (!InputWaiting(in) &&
