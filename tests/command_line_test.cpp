@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_memory_disk.h"
+
 namespace strforge {
 namespace {
 
@@ -80,6 +82,162 @@ TEST(ParseArgumentsTest, KeysPositionsAndValidity) {
     EXPECT_EQ(parsed.txt_path, c.txt) << shown;
     EXPECT_EQ(parsed.valid, c.valid) << shown;
   }
+}
+
+TEST(ParseArgumentsTest, DashKeysOnlyInThePosixStyle) {
+  const struct {
+    Args arguments;
+    TConvertMode mode;  // in the POSIX style
+    const char* tbl;
+    const char* txt;
+    bool valid;
+    TConvertMode windows_mode;  // where each of them is a path
+    bool windows_valid;
+  } cases[] = {
+      {{"-e", "a.tbl", "a.txt"}, Export, "a.tbl", "a.txt", true, Invalid, false},
+      {{"-E", "a.tbl", "a.txt"}, Export, "a.tbl", "a.txt", true, Invalid, false},
+      {{"-i", "a.txt", "b.tbl"}, Import, "b.tbl", "a.txt", true, Invalid, false},
+      {{"-I", "*.txt"}, Import, "", "*.txt", true, Invalid, false},
+      {{"-?"}, Help, "", "", true, Invalid, false},
+      {{"-h"}, Help, "", "", true, Invalid, false},
+      {{"-H"}, Help, "", "", true, Invalid, false},
+      {{"--help"}, Help, "", "", true, Invalid, false},
+      {{"--HeLp"}, Help, "", "", true, Invalid, false},
+      {{"--help", "a"}, Help, "", "", false, Invalid, false},
+      // A later key overrides an earlier one, of either kind.
+      {{"-e", "a.tbl", "b.txt", "-h"}, Help, "a.tbl", "b.txt", true, Invalid, false},
+      {{"/e", "a", "-i", "b"}, Import, "b", "", true, Export, true},
+      {{"-i", "/e", "a.tbl", "b.txt"}, Export, "a.tbl", "b.txt", true, Export, false},
+      // Any other argument that begins with "-" is a path.
+      {{"/e", "-x", "--"}, Export, "-x", "--", true, Export, true},
+      {{"/e", "-help", "-"}, Export, "-help", "-", true, Export, true},
+      {{"-ee"}, Invalid, "", "", false, Invalid, false},
+      {{"---help"}, Invalid, "", "", false, Invalid, false},
+      {{"-e-"}, Invalid, "", "", false, Invalid, false},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    ParsedCommandLine posix = ParseArguments(c.arguments, kPosixCommands);
+    EXPECT_EQ(posix.mode, c.mode) << shown;
+    EXPECT_EQ(posix.tbl_path, c.tbl) << shown;
+    EXPECT_EQ(posix.txt_path, c.txt) << shown;
+    EXPECT_EQ(posix.valid, c.valid) << shown;
+    ParsedCommandLine windows = ParseArguments(c.arguments);
+    EXPECT_EQ(windows.mode, c.windows_mode) << shown;
+    EXPECT_EQ(windows.valid, c.windows_valid) << shown;
+  }
+}
+
+TEST(ParseArgumentsTest, CountsPathsAcrossKeys) {
+  const struct {
+    Args arguments;
+    size_t paths;
+  } cases[] = {
+      {{}, 0},
+      {{"/e", "-e", "/?"}, 0},
+      {{"a", "/e", "b", "/i", "c", "d"}, 4},
+      {{"/e", "a", "", "b"}, 1},  // the arguments end at the first empty one
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseArguments(c.arguments, kPosixCommands).paths, c.paths) << c.arguments.size();
+  }
+}
+
+class RefuseExpandedMaskTest : public ::testing::Test {
+ protected:
+  RefuseExpandedMaskTest() : disk_(PosixPaths()) {
+    disk_.SetCurrentDirectory("/game");
+    for (const char* name : {"a.tbl", "b.tbl", "C.TbL", "a.txt", "b.TXT", "b\x1b.tbl"})
+      disk_.AddFile(std::string("/game/") + name, "x");
+    disk_.AddDirectory("/game/d.tbl");
+    disk_.AddDirectory("/game/d.txt");
+    disk_.AddFile("/other/e.tbl", "x");
+  }
+
+  // The refusal of a line in a style, checked to leave the line invalid
+  // exactly when it refuses, and to change nothing else.
+  std::string Refusal(const Args& arguments, const CommandStyle& style = kPosixCommands) {
+    ParsedCommandLine parsed = ParseArguments(arguments, style);
+    const ParsedCommandLine before = parsed;
+    const std::string refusal = RefuseExpandedMask(parsed, disk_, style, PosixPaths());
+    EXPECT_EQ(parsed.valid, before.valid && refusal.empty()) << refusal;
+    EXPECT_EQ(parsed.mode, before.mode);
+    EXPECT_EQ(parsed.tbl_path, before.tbl_path);
+    EXPECT_EQ(parsed.txt_path, before.txt_path);
+    return refusal;
+  }
+
+  MemoryDisk disk_;
+};
+
+constexpr char kHintE[] = "quote it, as in: strforge /e 'dir/*.tbl' destination";
+constexpr char kHintI[] = "quote it, as in: strforge /i 'dir/*.txt' destination";
+
+std::string TooMany(const std::string& count, const char* hint) {
+  return count +
+         " paths on the command line, but it takes at most 2 (a source and a destination): the "
+         "shell probably expanded an unquoted mask; " +
+         hint;
+}
+
+TEST_F(RefuseExpandedMaskTest, MoreThanTwoPathsInAnyMode) {
+  EXPECT_EQ(Refusal({"/e", "a.tbl", "b.tbl", "out"}), TooMany("3", kHintE));
+  EXPECT_EQ(Refusal({"-i", "a.txt", "b.TXT", "c.txt", "out"}), TooMany("4", kHintI));
+  EXPECT_EQ(Refusal({"x", "/?", "y", "z"}), TooMany("3", kHintE));
+  EXPECT_EQ(Refusal({"a", "b", "c"}), TooMany("3", kHintE));
+  Args many = {"/e"};
+  for (int i = 0; i < 1000; ++i) many.push_back("t" + std::to_string(i) + ".tbl");
+  EXPECT_EQ(Refusal(many), TooMany("1,000", kHintE));
+  EXPECT_EQ(Refusal({"/e", "a.tbl", "new.txt"}), "");
+  EXPECT_EQ(Refusal({"/e", "*.tbl", "out", "-e"}), "");  // a key is no path
+}
+
+TEST_F(RefuseExpandedMaskTest, ADestinationThatIsASourceOfTheMode) {
+  const std::string over_tbl =
+      ": refused: the export would overwrite this existing .tbl file with text; if the shell "
+      "expanded an unquoted mask, " + std::string(kHintE);
+  const std::string over_txt =
+      ": refused: the import would overwrite this existing .txt file with a table; if the "
+      "shell expanded an unquoted mask, " + std::string(kHintI);
+  const struct {
+    Args arguments;
+    std::string refusal;
+  } cases[] = {
+      {{"/e", "a.tbl", "b.tbl"}, "/game/b.tbl" + over_tbl},
+      {{"-e", "missing.tbl", "C.TbL"}, "/game/C.TbL" + over_tbl},
+      {{"/e", "a.tbl", "/other/e.tbl"}, "/other/e.tbl" + over_tbl},
+      {{"/e", "a.tbl", "b\x1b.tbl"}, "/game/b<27>.tbl" + over_tbl},
+      {{"/i", "a.txt", "b.TXT"}, "/game/b.TXT" + over_txt},
+      // The final key decides the mode: b.txt is the source, a.tbl the
+      // destination of an export.
+      {{"/i", "a.tbl", "b.txt", "/e"}, "/game/a.tbl" + over_tbl},
+      {{"/e", "b.TXT", "a.txt", "-i"}, "/game/b.TXT" + over_txt},
+      // What stands.
+      {{"/e", "a.tbl", "new.tbl"}, ""},
+      {{"/e", "a.tbl", "d.tbl"}, ""},  // a directory
+      {{"/i", "a.txt", "d.txt"}, ""},
+      {{"/e", "a.tbl", "a.txt"}, ""},  // a .txt is what an export writes
+      {{"/i", "a.txt", "b.tbl"}, ""},
+      {{"/e", "a.tbl", "b.tbl.bak"}, ""},
+      {{"/e", "*.tbl", "b.tbl"}, ""},  // a mask that reached the tool
+      {{"/i", "a?.txt", "b.TXT"}, ""},
+      {{"b.tbl", "/e", "a.tbl"}, ""},  // invalid already, by a path before the key
+      {{"/?", "b.tbl"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    EXPECT_EQ(Refusal(c.arguments), c.refusal) << shown;
+  }
+}
+
+TEST_F(RefuseExpandedMaskTest, TheWindowsStyleRefusesNothing) {
+  for (const Args& arguments : {Args{"/e", "a.tbl", "b.tbl", "out"}, Args{"/e", "a.tbl", "b.tbl"},
+                                Args{"/i", "a.txt", "b.TXT"}}) {
+    EXPECT_EQ(Refusal(arguments, kWindowsCommands), "");
+  }
+  EXPECT_TRUE(disk_.calls.empty());
 }
 
 }  // namespace

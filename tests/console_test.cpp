@@ -214,6 +214,46 @@ TEST(ConsoleQueryTest, AFailedQueryKeepsTheLastAnswer) {
   EXPECT_EQ(console.CursorRow(), 0);
 }
 
+TEST(ConsoleFinishTest, EndsARowLeftOpenAndNothingElse) {
+  // The shell's prompt must not be glued to the invalid-parameters line.
+  const std::string invalid =
+      "Invalid console parameters. Type \"strforge.exe /?\" for help screen.";
+  const struct {
+    int width;
+    std::string before;  // what the run wrote last
+    int prompt_row;      // where what follows begins, at column 0
+  } cases[] = {
+      {80, invalid, 1},
+      {36, invalid, 2},
+      {67, invalid, 1},  // filled its row exactly: the wrap ended it
+      {80, "abc\r\n", 1},
+      {80, "", 0},
+  };
+  for (const auto& c : cases) {
+    FakeScreen screen(c.width, 10);
+    Console console(screen);
+    console.WriteText(c.before);
+    console.Finish();
+    console.WriteText("$");
+    EXPECT_EQ(screen.column(), 1) << c.width << " " << c.before;
+    EXPECT_EQ(screen.row(), c.prompt_row) << c.width << " " << c.before;
+  }
+  // Only a fresh answer counts: a console that stops answering gets nothing.
+  FakeScreen screen(80, 10);
+  Console console(screen);
+  console.WriteText("abc");
+  EXPECT_EQ(console.CursorColumn(), 3);
+  screen.answers = false;
+  console.Finish();
+  EXPECT_EQ(screen.row(), 0);
+  // Output that is no console stays byte for byte.
+  FileOutput out;
+  Console redirected(out);
+  redirected.WriteText(invalid);
+  redirected.Finish();
+  EXPECT_EQ(out.bytes_, invalid);
+}
+
 TEST(ConsoleRedirectedTest, BannerAndHelpCollapseToTheirTexts) {
   FileOutput out;
   Console console(out);

@@ -1,24 +1,35 @@
 #!/usr/bin/env python3
 """Runs the program in real terminals (tmux panes) and checks what the screen
 shows: the banner, the help screen and the invalid-parameters line, with the
-cursor at the start of the screen, in the middle of a row and on the last row.
-Also checks the bytes and exit codes with standard output redirected.
+cursor at the start of the screen, in the middle of a row and on the last row,
+and that the shell's prompt then starts a row of its own. Checks that input
+typed ahead stays for the shell. Also checks the bytes and exit codes with
+standard output redirected.
 
 Usage: terminal_screen_test.py PROGRAM [unittest options]
 """
+import fcntl
 import os
+import pty
+import select
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 import unittest
 
 PROGRAM = None
 ROWS = 30
 
-TITLE_ROW = " STRFORGE v1.00" + " " * 21 + "Converts string tables .tbl <-> .txt"
+AUTHOR = "Converts string tables .tbl <-> .txt"
+TITLE_ROW = " STRFORGE v1.00" + " " * 21 + AUTHOR
 INVALID = 'Invalid console parameters. Type "strforge.exe /?" for help screen.'
+# What the shell in the pane prints after the run, as a prompt would.
+PROMPT = "PROMPT>"
 HELP = [
     "using : strforge.exe [keys] [source] [destination]",
     'keys  : "/e"  : load source *.tbl file and _e_xport to destination *.txt file',
@@ -72,8 +83,15 @@ def title_rule(width, title):
     return row + "-" * (width - len(row))
 
 
+def wrapped(text, width):
+    return [text[i:i + width] for i in range(0, len(text), width)]
+
+
 def banner(width):
-    return [rule(width), TITLE_ROW, rule(width)]
+    # Up to 36 columns the author line cannot start at column 36 and
+    # follows the title instead.
+    title = TITLE_ROW if width > 36 else " STRFORGE v1.00" + AUTHOR
+    return [rule(width)] + wrapped(title, width) + [rule(width)]
 
 
 def help_screen(width):
@@ -107,20 +125,27 @@ class Pane:
         return subprocess.run(["tmux", "-L", self.socket, "-f", self.conf] + list(args),
                               check=True, stdout=subprocess.PIPE, text=True, **kwargs)
 
-    def run(self, before, program_args, stdin_null=False):
-        """Runs `before` (shell text), then the program, in a fresh pane;
-        returns every row the pane holds (scrolled-off rows first), with the
-        blank rows at the end dropped."""
+    def run(self, before, program_args, stdin_null=False, typed=None):
+        """Runs `before` (shell text), then the program, in a fresh pane,
+        then prints PROMPT; returns every row the pane holds (scrolled-off
+        rows first), with the blank rows at the end dropped. `typed` is
+        typed into the pane (with tmux key names) before the program
+        starts."""
         program = " ".join(shlex.quote(a) for a in [PROGRAM] + program_args)
         if stdin_null:
             program += " </dev/null"
+        if typed:
+            program = "tmux -L %s wait-for -S ready; tmux -L %s wait-for go; %s" % (
+                self.socket, self.socket, program)
         check = " ".join(shlex.quote(a) for a in
                          [sys.executable, "-c", LEFTOVER_CHECK, self.leftover])
-        command = "%s %s; %s; tmux -L %s wait-for -S done; sleep 60" % (
-            before, program, check, self.socket)
+        command = "%s %s; %s; printf %s; tmux -L %s wait-for -S done; sleep 60" % (
+            before, program, check, shlex.quote(PROMPT), self.socket)
         self.tmux("new-session", "-d", "-x", str(self.width), "-y", str(ROWS),
                   "sh", "-c", command)
         try:
+            if typed:
+                self.type_ahead(typed)
             self.tmux("wait-for", "done", timeout=30)
             rows = self.tmux("capture-pane", "-p", "-S", "-", "-E", "-").stdout.split("\n")
         finally:
@@ -132,6 +157,19 @@ class Pane:
             self.left_input = f.read()
         return rows
 
+    def type_ahead(self, keys):
+        """Types the keys once the pane is ready, and lets the program start
+        when the terminal has echoed them: they are then in its input."""
+        self.tmux("wait-for", "ready", timeout=30)
+        self.tmux("send-keys", *keys)
+        echo = "".join(k for k in keys if k != "Enter")
+        deadline = time.monotonic() + 10
+        while echo not in self.tmux("capture-pane", "-p").stdout:
+            if time.monotonic() > deadline:
+                raise AssertionError("the pane never showed " + echo)
+            time.sleep(0.02)
+        self.tmux("wait-for", "-S", "go")
+
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
 class TerminalScreenTest(unittest.TestCase):
@@ -141,11 +179,14 @@ class TerminalScreenTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.workdir, ignore_errors=True)
 
-    def screen(self, width, before, program_args, stdin_null=False):
+    def screen(self, width, before, program_args, stdin_null=False, typed=None, left=b""):
+        """The rows the run left above the prompt, which must start a row of
+        its own; `left` is the input the run must leave for the shell."""
         pane = Pane(width, self.workdir)
-        rows = pane.run(before, program_args, stdin_null)
-        self.assertEqual(pane.left_input, "b''", "input left after the cursor query")
-        return rows
+        rows = pane.run(before, program_args, stdin_null, typed)
+        self.assertEqual(pane.left_input, repr(left), "input left after the run")
+        self.assertEqual(rows[-1:], [PROMPT], "the prompt does not start a row")
+        return rows[:-1]
 
     def test_help_screen_from_the_top(self):
         for width in (80, 120):
@@ -183,6 +224,42 @@ class TerminalScreenTest(unittest.TestCase):
         rows = self.screen(80, to_last_row(), [])
         self.assertEqual(rows[-4:], banner(80) + [INVALID])
 
+    def test_prompt_starts_its_own_row(self):
+        # The invalid-parameters line has no line break of its own: the run
+        # ends the row it leaves open, and only that one (at 67 columns the
+        # line fills its row, and the wrap ends it).
+        for width in (80, 36, 67):
+            for start, before, first in (("top", "", []), ("mid-row", "printf abc;", ["abc"]),
+                                         ("last row", to_last_row(), []),
+                                         ("last row, mid-row", to_last_row() + " printf xy;",
+                                          ["xy"])):
+                with self.subTest(width=width, start=start):
+                    rows = self.screen(width, before, [])
+                    expected = first + banner(width) + wrapped(INVALID, width)
+                    self.assertEqual(rows[-len(expected):], expected)
+                    scrolled = {""} if start.startswith("last row") else set()
+                    self.assertEqual(set(rows[:-len(expected)]), scrolled)
+
+    def test_a_refusal_stands_above_the_invalid_line(self):
+        rows = self.screen(80, "", ["/e", "a", "b", "c"])
+        reason = ("strforge: 3 paths on the command line, but it takes at most 2 (a source and a "
+                  "destination): the shell probably expanded an unquoted mask; quote it, as in: "
+                  "strforge /e 'dir/*.tbl' destination")
+        self.assertEqual(rows, banner(80) + wrapped(reason, 80) + [INVALID])
+
+    def test_input_typed_ahead_stays_for_the_shell(self):
+        # The cursor is not asked for: the reply would queue behind the
+        # input, and reading it would take what was typed. Without the
+        # answer the banner is drawn from where the cursor is thought to be.
+        for stdin_null in (False, True):
+            with self.subTest(stdin_null=stdin_null):
+                rows = self.screen(80, "", [], stdin_null=stdin_null,
+                                   typed=["hello", "Enter"], left=b"hello\n")
+                self.assertEqual(rows, ["hello"] + banner(80) + [INVALID])
+        # A line still being typed is input too.
+        rows = self.screen(80, "", ["/?"], typed=["hel"], left=b"hel")
+        self.assertEqual(rows[-len(EXAMPLES):], EXAMPLES)
+
     def test_narrow_terminal_wraps_like_a_console(self):
         # Column 36 does not exist: the author line runs on from the title
         # and wraps at the edge, as does the invalid-parameters line.
@@ -195,6 +272,90 @@ class TerminalScreenTest(unittest.TestCase):
             INVALID[:36],
             INVALID[36:],
         ])
+
+
+def leftover_input(fd):
+    """What waits in the input of the terminal at fd, read in raw mode."""
+    saved = termios.tcgetattr(fd)
+    raw = termios.tcgetattr(fd)
+    raw[3] &= ~(termios.ICANON | termios.ECHO)
+    raw[6][termios.VMIN] = 0
+    raw[6][termios.VTIME] = 0
+    termios.tcsetattr(fd, termios.TCSANOW, raw)
+    try:
+        return os.read(fd, 256) if select.select([fd], [], [], 0.3)[0] else b""
+    finally:
+        termios.tcsetattr(fd, termios.TCSANOW, saved)
+
+
+class CursorQueryTest(unittest.TestCase):
+    """The program on a pseudo-terminal that the test plays: the test sees
+    the cursor query, answers it as it likes, and reads afterwards what the
+    program left in the terminal's input."""
+
+    QUERY = b"\x1b[6n"
+    REPLY = b"\x1b[5;1R"  # row 5, column 1
+    # The title's move: absolute with a known cursor (row 5 + the rule),
+    # relative without.
+    SEEDED = b"\x1b[6;2H"
+    UNSEEDED = b"\x1b[2G"
+
+    def run_on_terminal(self, typed_before=b"", answer=None):
+        """Runs the program with no arguments; returns its output and the
+        input it left."""
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 80, 0, 0))
+        if typed_before:
+            os.write(master, typed_before)
+
+        def own_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        program = subprocess.Popen([PROGRAM], stdin=slave, stdout=slave, stderr=slave,
+                                   preexec_fn=own_terminal)
+        out = b""
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if select.select([master], [], [], 0.05)[0]:
+                out += os.read(master, 4096)
+                if answer is not None and self.QUERY in out:
+                    os.write(master, answer)
+                    answer = None
+            elif program.poll() is not None:
+                break
+        else:
+            program.kill()
+            self.fail("the program did not end")
+        self.assertEqual(program.wait(), 0)
+        self.assertIn(INVALID.encode(), out)
+        return out, leftover_input(slave)
+
+    def test_the_reply_is_read_and_nothing_after_it(self):
+        out, left = self.run_on_terminal(answer=self.REPLY + b"ls\n")
+        self.assertIn(self.SEEDED, out)
+        self.assertEqual(left, b"ls\n")
+
+    def test_a_byte_before_the_reply_stops_the_reading(self):
+        # Typed while the reply was on its way: at most that byte is taken.
+        out, left = self.run_on_terminal(answer=b"x" + self.REPLY)
+        self.assertIn(self.UNSEEDED, out)
+        self.assertEqual(left, self.REPLY)
+
+    def test_no_answer(self):
+        out, left = self.run_on_terminal(answer=b"")
+        self.assertIn(self.UNSEEDED, out)
+        self.assertEqual(left, b"")
+
+    def test_input_waiting_asks_nothing(self):
+        for typed in (b"hello\n", b"hel"):
+            with self.subTest(typed=typed):
+                out, left = self.run_on_terminal(typed_before=typed, answer=self.REPLY)
+                self.assertNotIn(self.QUERY, out)
+                self.assertIn(self.UNSEEDED, out)
+                self.assertEqual(left, typed)
 
 
 class RedirectedOutputTest(unittest.TestCase):

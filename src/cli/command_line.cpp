@@ -1,5 +1,8 @@
 #include "cli/command_line.h"
 
+#include "cli/diagnostics.h"
+#include "fsutil/paths.h"
+
 namespace strforge {
 
 const char* const CommandKeys[3] = {"/E", "/I", "/?"};
@@ -20,12 +23,38 @@ bool SameFolded(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The keys of a POSIX tool; any other argument that begins with "-" is a
+// path.
+struct DashKey {
+  const char* text;
+  TConvertMode mode;
+};
+constexpr DashKey kDashKeys[] = {
+    {"-e", Export}, {"-i", Import}, {"-?", Help}, {"-h", Help}, {"--help", Help},
+};
+
 // The mode a key selects, or -1 when the argument is no key.
-int KeyIndex(std::string_view argument) {
+int KeyIndex(std::string_view argument, const CommandStyle& style) {
   for (int i = 0; i < 3; ++i) {
     if (SameFolded(argument, CommandKeys[i])) return i;
   }
+  if (style.dash_keys) {
+    for (const DashKey& key : kDashKeys) {
+      if (SameFolded(argument, key.text)) return key.mode;
+    }
+  }
   return -1;
+}
+
+bool EndsWithFolded(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         SameFolded(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// The form that keeps a mask from the shell, for the mode in use.
+std::string QuotedMaskHint(TConvertMode mode) {
+  return mode == Import ? "quote it, as in: strforge /i 'dir/*.txt' destination"
+                        : "quote it, as in: strforge /e 'dir/*.tbl' destination";
 }
 
 bool IsBlank(char c) {
@@ -81,12 +110,13 @@ size_t ArgumentCount() {
   return count;
 }
 
-ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments) {
+ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments,
+                                 const CommandStyle& style) {
   ParsedCommandLine parsed;
-  int positional = 0;
+  size_t positional = 0;
   for (const std::string& argument : arguments) {
     if (argument.empty()) break;  // the count ends at the first empty one
-    int key = KeyIndex(argument);
+    int key = KeyIndex(argument, style);
     if (key >= 0) {
       parsed.mode = static_cast<TConvertMode>(key);
       continue;
@@ -109,17 +139,47 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments) {
   }
   if (parsed.mode == Export || parsed.mode == Import) {
     const std::string& source = parsed.mode == Export ? parsed.tbl_path : parsed.txt_path;
-    const int needed = HasWildcards(source) ? 1 : 2;
+    const size_t needed = HasWildcards(source) ? 1 : 2;
     if (positional < needed) parsed.valid = false;
   }
+  parsed.paths = positional;
   return parsed;
 }
 
-bool ParseCommandLine() {
+std::string RefuseExpandedMask(ParsedCommandLine& parsed, Disk& disk, const CommandStyle& style,
+                               const PathStyle& paths) {
+  if (!style.shell_expands_masks) return std::string();
+  if (parsed.paths > 2) {
+    parsed.valid = false;
+    return Grouped(parsed.paths) +
+           " paths on the command line, but it takes at most 2 (a source and a destination): "
+           "the shell probably expanded an unquoted mask; " +
+           QuotedMaskHint(parsed.mode);
+  }
+  if (!parsed.valid || (parsed.mode != Export && parsed.mode != Import)) return std::string();
+  // Two names that a mask matched: the second is one more source, and the
+  // conversion would write over it.
+  const bool exporting = parsed.mode == Export;
+  if (HasWildcards(exporting ? parsed.tbl_path : parsed.txt_path)) return std::string();
+  const std::string& destination = exporting ? parsed.txt_path : parsed.tbl_path;
+  if (!EndsWithFolded(destination, exporting ? ".tbl" : ".txt")) return std::string();
+  const std::string path = ExpandPath(disk, destination, paths);
+  if (!disk.FileExists(path)) return std::string();
+  parsed.valid = false;
+  return PrintablePath(path) +
+         (exporting ? ": refused: the export would overwrite this existing .tbl file with text; "
+                    : ": refused: the import would overwrite this existing .txt file with a "
+                      "table; ") +
+         "if the shell expanded an unquoted mask, " + QuotedMaskHint(parsed.mode);
+}
+
+bool ParseCommandLine(std::string* refusal) {
   std::vector<std::string> arguments;
   const size_t count = ArgumentCount();
   for (size_t i = 1; i <= count; ++i) arguments.push_back(Argument(i));
-  ParsedCommandLine parsed = ParseArguments(arguments);
+  ParsedCommandLine parsed = ParseArguments(arguments, NativeCommands());
+  std::string why = RefuseExpandedMask(parsed, RealDisk(), NativeCommands());
+  if (refusal) *refusal = std::move(why);
   ConvertMode = parsed.mode;
   // Paths are only ever assigned, never cleared.
   if (!parsed.tbl_path.empty()) TblPath = parsed.tbl_path;

@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_style.h"
+#include "fsutil/disk.h"
+#include "fsutil/path_style.h"
+
 namespace strforge {
 
 // The index of a key in CommandKeys is its mode's value.
@@ -35,18 +39,36 @@ const std::vector<std::string>& ProcessArguments();
 std::string Argument(size_t index);
 size_t ArgumentCount();
 
-// Reads all arguments into ConvertMode, TblPath and TxtPath; false when the
-// command line is invalid. Prints nothing.
-bool ParseCommandLine();
+// Reads all arguments into ConvertMode, TblPath and TxtPath by the rules of
+// the system's command line; false when the command line is invalid. Where
+// the shell expands masks, a line that RefuseExpandedMask refuses is
+// invalid too, and *refusal (when given) receives its diagnostic. Prints
+// nothing.
+bool ParseCommandLine(std::string* refusal = nullptr);
 
 // The same rules over a given list of arguments (the program's name not
-// included), for callers that are not the process entry.
+// included), for callers that are not the process entry; the keys are
+// those of `style`.
 struct ParsedCommandLine {
   TConvertMode mode = Invalid;
   std::string tbl_path;
   std::string txt_path;
   bool valid = true;
+  // The positional arguments read, in any mode, ignored ones included.
+  size_t paths = 0;
 };
-ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments);
+ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments,
+                                 const CommandStyle& style = kWindowsCommands);
+
+// Where the shell expands masks (`style`), an unquoted mask can turn a batch
+// into a conversion that overwrites a game file or a translation. Refuses
+// the lines it makes: more than two paths; or a valid line with a plain
+// source whose destination is an existing file (no directory) named like a
+// source of its mode, ".tbl" for an export, ".txt" for an import, in any
+// case. A refused line becomes invalid, and the diagnostic that says why
+// (without "strforge: ") is returned; empty when the line stands. Relative
+// destinations are taken against the work directory of `disk`.
+std::string RefuseExpandedMask(ParsedCommandLine& parsed, Disk& disk, const CommandStyle& style,
+                               const PathStyle& paths = NativePaths());
 
 }  // namespace strforge

@@ -4,6 +4,7 @@
 
 #include "cli/batch.h"
 #include "cli/command_line.h"
+#include "cli/diagnostics.h"
 #include "cli/failure_report.h"
 #include "cli/process.h"
 #include "cli/warnings.h"
@@ -25,7 +26,10 @@ void Run() {
   // A standard output that cannot be written fails here, before any file
   // is converted.
   FlushOutput();
-  if (!ParseCommandLine()) {
+  std::string refusal;
+  if (!ParseCommandLine(&refusal)) {
+    // The reason above the line, so that the line is the last on the screen.
+    if (!refusal.empty()) WriteDiagnostic(refusal);
     WriteText(kInvalidParameters);
     return;
   }
@@ -53,7 +57,7 @@ int main(int argc, char** argv) {
   try {
     StandardOutput();  // takes the standard-output handle before anything is printed
     Run();
-    FlushOutput();
+    FinishOutput();
     WriteWarningSummary();
   } catch (const Exception& failure) {
     ReportFailure(failure);

@@ -111,6 +111,13 @@ void Console::ShowHelp() {
 
 void Console::Flush() { device_.Flush(); }
 
+void Console::Finish() {
+  // A fresh answer only: the last one may be from before the last text.
+  ScreenInfo now;
+  if (device_.GetInfo(&now) && now.column != 0) WriteLine("");
+  Flush();
+}
+
 Console& StdConsole() {
   static Console console(StandardOutput());
   return console;
@@ -136,5 +143,6 @@ void DrawTitleRule(char ch, int column, std::string_view title) {
 void ShowBanner() { StdConsole().ShowBanner(); }
 void ShowHelp() { StdConsole().ShowHelp(); }
 void FlushOutput() { StdConsole().Flush(); }
+void FinishOutput() { StdConsole().Finish(); }
 
 }  // namespace strforge

@@ -44,6 +44,10 @@ class Console {
 
   // Writes out whatever standard output still holds.
   void Flush();
+  // The end of the output: on a console or terminal whose cursor stands
+  // inside a row, a line break, so that the shell's prompt starts on a row
+  // of its own; then Flush(). Output that is no console gets no byte more.
+  void Finish();
 
  private:
   const ScreenInfo& Query();
@@ -72,5 +76,8 @@ void ShowHelp();
 // Everything written so far reaches standard output; call it before the
 // process ends and before a failure is reported. Throws like a write.
 void FlushOutput();
+// Console::Finish on standard output: call it once, when the run ends.
+// Throws like a write.
+void FinishOutput();
 
 }  // namespace strforge

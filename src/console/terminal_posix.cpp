@@ -74,8 +74,20 @@ bool SameTerminal(int fd, const struct stat& out) {
   return isatty(fd) && fstat(fd, &st) == 0 && st.st_rdev == out.st_rdev;
 }
 
+// True when input waits on fd, or when that cannot be told.
+bool InputWaiting(int fd) {
+  struct pollfd p = {fd, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&p, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready != 0;
+}
+
 // Reads the reply "ESC [ row ; column R" byte by byte, so that nothing after
-// it is taken from the input. Bytes before it are dropped.
+// it is taken from the input. A byte that cannot belong to the reply is
+// something the user typed meanwhile: the reading stops there, so that no
+// more of it is taken.
 bool ReadCursorReply(int in, int* column, int* row) {
   auto deadline = std::chrono::steady_clock::now() + kReplyTimeout;
   int state = 0;  // 0 wait ESC, 1 wait '[', 2 row digits, 3 column digits
@@ -92,11 +104,10 @@ bool ReadCursorReply(int in, int* column, int* row) {
     ssize_t n = read(in, &c, 1);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;
-    if (c == '\x1b') {
+    if (state == 0 && c == '\x1b') {
       state = 1;
     } else if (state == 1 && c == '[') {
       state = 2;
-      numbers[0] = numbers[1] = 0;
     } else if (state >= 2 && c >= '0' && c <= '9') {
       int& number = numbers[state - 2];
       if (number < 100000) number = number * 10 + (c - '0');
@@ -108,7 +119,7 @@ bool ReadCursorReply(int in, int* column, int* row) {
       *column = numbers[1] - 1;
       return true;
     } else {
-      state = 0;
+      return false;
     }
   }
 }
@@ -117,7 +128,8 @@ bool ReadCursorReply(int in, int* column, int* row) {
 // terminal's input: standard input when it is that terminal, else /dev/tty
 // when that terminal is the controlling one. No input, or a process outside
 // the terminal's foreground (whose terminal calls would stop it), asks
-// nothing.
+// nothing. Nor does input that waits to be read: what the user typed ahead
+// belongs to the shell, and the reply would queue up behind it.
 bool QueryCursor(int* column, int* row) {
   struct stat out;
   if (fstat(STDOUT_FILENO, &out) != 0) return false;
@@ -137,9 +149,12 @@ bool QueryCursor(int* column, int* row) {
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
+    // TCSANOW: a mode change that flushes would drop what was typed. Only
+    // without ICANON does input show before its line is ended.
     if (tcsetattr(in, TCSANOW, &raw) == 0) {
       static constexpr char kQuery[] = "\x1b[6n";
-      if (write(STDOUT_FILENO, kQuery, sizeof kQuery - 1) == sizeof kQuery - 1)
+      if (!InputWaiting(in) &&
+          write(STDOUT_FILENO, kQuery, sizeof kQuery - 1) == sizeof kQuery - 1)
         found = ReadCursorReply(in, column, row);
       tcsetattr(in, TCSANOW, &saved);
     }

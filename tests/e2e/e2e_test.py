@@ -6,6 +6,7 @@ Usage: e2e_test.py EXE [--wine WINE_RUN]
 
 import os
 import re
+import shutil
 import sys
 import unittest
 
@@ -101,7 +102,8 @@ class CommandLineTest(Case):
         self.assertRun(["/?", "x"], BANNER + INVALID)
 
     def test_invalid_lines(self):
-        for args in (["/e", "a.tbl"], ["/i", "a.txt"], ["a.tbl", "/e", "b.txt", "c.txt"],
+        # More than two paths: ShellHabitsTest.
+        for args in (["/e", "a.tbl"], ["/i", "a.txt"], ["a.tbl", "/e", "b.txt"],
                      ["/x"], ["/e"]):
             with self.subTest(args=args):
                 self.assertRun(args, BANNER + INVALID)
@@ -111,13 +113,13 @@ class CommandLineTest(Case):
         self.assertRun(["/e", "a.tbl", "b.txt", "/?"], BANNER + HELP)
 
     def test_keys_ignore_case_and_quotes_of_keys(self):
+        # A third path, ignored on Windows, refused on POSIX: ShellHabitsTest.
         self.tree.write("a.tbl", tbl(b"x"))
         for key in ("/E", "/e"):
             with self.subTest(key=key):
-                self.assertRun([key, "a.tbl", "a.txt", "c.txt"], BANNER + lines(
+                self.assertRun([key, "a.tbl", "a.txt"], BANNER + lines(
                     loaded(self.p("a.tbl")), exported(self.p("a.tbl"), self.p("a.txt"))))
                 self.assertEqual(self.tree.read("a.txt"), b"x")
-        self.assertFalse(os.path.exists(self.tree.at("c.txt")))
 
     def test_export_then_import_mode_overwrites_the_tbl_path(self):
         # "/e a /i b": b is the second path, read under /i, so it is the
@@ -313,6 +315,114 @@ class BatchTest(Case):
             lines(loaded(self.p("in/" + f[:-4])), exported(self.p("in/" + f[:-4]),
                                                            self.p("out/" + f)))
             for f in done))
+
+# What a refusal says on standard error, after "strforge: ".
+HINT_E = "quote it, as in: strforge /e 'dir/*.tbl' destination"
+HINT_I = "quote it, as in: strforge /i 'dir/*.txt' destination"
+
+
+def too_many(n, hint=HINT_E):
+    return (f"{n} paths on the command line, but it takes at most 2 (a source and a "
+            f"destination): the shell probably expanded an unquoted mask; {hint}")
+
+
+def over_tbl(path):
+    return (f"{path}: refused: the export would overwrite this existing .tbl file with text; "
+            f"if the shell expanded an unquoted mask, {HINT_E}")
+
+
+def over_txt(path):
+    return (f"{path}: refused: the import would overwrite this existing .txt file with a "
+            f"table; if the shell expanded an unquoted mask, {HINT_I}")
+
+
+class ShellHabitsTest(Case):
+    """A POSIX shell expands an unquoted mask before the tool starts, and its
+    tools take keys that begin with "-". The POSIX build refuses the command
+    lines that an expanded mask makes and takes those keys; the Windows
+    build, whose command line holds the mask itself, reads the same lines as
+    it always has."""
+
+    FILES = {"a.tbl": tbl(b"a"), "b.tbl": tbl(b"b"), "c.TBL": tbl(b"c"),
+             "a.txt": b"x", "b.TXT": b"y"}
+
+    def outcomes(self):
+        """Each command line, then what it gives on POSIX and on Windows:
+        ("refused", diagnostic), ("invalid",), ("help",), or
+        ("ran", report lines, the files it leaves changed or new)."""
+        p = self.p
+        invalid = ("invalid",)
+        help_screen = ("help",)
+
+        def export_to(dest):
+            return ("ran", [loaded(p("a.tbl")), exported(p("a.tbl"), p(dest))], {dest: b"a"})
+
+        def import_to(dest):
+            return ("ran", [imported(p("a.txt")), saved(p(dest))], {dest: tbl(b"x")})
+
+        rows = [
+            # "/e *.tbl out", "/i *.txt out" and "/e *.tbl" with two matches.
+            (["/e", "a.tbl", "b.tbl", "c.TBL", "out"], ("refused", too_many(4)),
+             export_to("b.tbl")),
+            (["/i", "a.txt", "b.TXT", "out"], ("refused", too_many(3, HINT_I)),
+             import_to("b.TXT")),
+            (["/e", "a.tbl", "b.tbl"], ("refused", over_tbl(p("b.tbl"))), export_to("b.tbl")),
+            (["/e", "a.tbl", "c.TBL"], ("refused", over_tbl(p("c.TBL"))), export_to("c.TBL")),
+            (["/i", "a.txt", "b.TXT"], ("refused", over_txt(p("b.TXT"))), import_to("b.TXT")),
+            # Three paths whatever the mode; the count runs across keys.
+            (["/e", "a.tbl", "a.txt", "c.txt"], ("refused", too_many(3)), export_to("a.txt")),
+            (["a.tbl", "/e", "b.txt", "c.txt"], ("refused", too_many(3)), invalid),
+            (["/?", "a", "b", "c"], ("refused", too_many(3)), invalid),
+            # A destination that does not exist yet, or a wildcard source.
+            (["/e", "a.tbl", "new.tbl"], export_to("new.tbl"), export_to("new.tbl")),
+            (["/e", "*.none", "b.tbl"], ("ran", [], {}, "finds nothing"),
+             ("ran", [], {}, "finds nothing")),
+            # The keys of a POSIX tool, folded like the others.
+            (["-e", "a.tbl", "new.txt"], export_to("new.txt"), invalid),
+            (["-I", "a.txt", "new.tbl"], import_to("new.tbl"), invalid),
+            (["-E", "a.tbl", "b.tbl"], ("refused", over_tbl(p("b.tbl"))), invalid),
+            (["-?"], help_screen, invalid),
+            (["-h"], help_screen, invalid),
+            (["--HELP"], help_screen, invalid),
+            (["-e", "a.tbl", "new.txt", "--help"], help_screen, invalid),
+            (["/e", "a.tbl", "new.txt", "-i"], ("ran", [missing(p("new.txt"))], {}),
+             export_to("new.txt")),
+            # Any other argument that begins with "-" is a path.
+            (["-x", "a.tbl"], invalid, invalid),
+            (["-help"], invalid, invalid),
+            (["--"], invalid, invalid),
+            (["/e", "-x", "out.txt"], ("ran", [missing(p("-x"))], {}),
+             ("ran", [missing(p("-x"))], {})),
+        ]
+        return [(args, win if TOOL.wine else posix) for args, posix, win in rows]
+
+    def test_command_lines(self):
+        for args, outcome in self.outcomes():
+            with self.subTest(args=args):
+                shutil.rmtree(self.tree.root)  # the same fresh tree for each line
+                os.mkdir(self.tree.root)
+                for rel, data in self.FILES.items():
+                    self.tree.write(rel, data)
+                rc, out, err = self.run_tool(*args)
+                expected = dict(self.FILES)
+                kind = outcome[0]
+                if kind == "refused":
+                    self.assertEqual((out, err), (BANNER + INVALID,
+                                                  b"strforge: " + outcome[1].encode() + b"\n"))
+                elif kind == "invalid":
+                    self.assertEqual((out, err), (BANNER + INVALID, b""))
+                elif kind == "help":
+                    self.assertEqual((out, err), (BANNER + HELP, b""))
+                else:
+                    self.assertEqual(out, BANNER + lines(*outcome[1]))
+                    if len(outcome) > 3:  # the search's warning, then the count
+                        self.assertIn(b"so nothing was converted\n", err)
+                        self.assertTrue(err.endswith(b"1 warning about 1 directory\n"), err)
+                    else:
+                        self.assertEqual(err, b"")
+                    expected.update(outcome[2])
+                self.assertEqual(rc, 0)
+                self.assertEqual(self.tree.files(), expected)
 
 
 def main():

@@ -1,0 +1,7 @@
+#include "cli/command_style.h"
+
+namespace strforge {
+
+const CommandStyle& NativeCommands() { return kPosixCommands; }
+
+}  // namespace strforge
