@@ -8,6 +8,7 @@
 #include "cli/process.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "fsutil/disk.h"
 
 using namespace strforge;
 
@@ -30,10 +31,10 @@ void Run() {
   }
   switch (ConvertMode) {
     case Export:
-      ExportBatch(TblPath, TxtPath);
+      ExportBatch(RealDisk(), StdReporter(), SourcePath(TblPath), DestinationPath(TxtPath));
       break;
     case Import:
-      ImportBatch(TblPath, TxtPath);
+      ImportBatch(RealDisk(), StdReporter(), SourcePath(TxtPath), DestinationPath(TblPath));
       break;
     case Help:
       ShowHelp();

@@ -1,0 +1,101 @@
+#include "cli/direction.h"
+
+#include "cli/diagnostics.h"
+#include "fsutil/paths.h"
+
+namespace strforge {
+namespace {
+
+// Both roads run every step once and begin with the examination, which
+// may end the road.
+constexpr bool EveryStepOnce(const Road& road) {
+  if (road[0] != Step::kExamine) return false;
+  for (size_t s = 0; s < kStepCount; ++s) {
+    size_t seen = 0;
+    for (Step step : road) seen += static_cast<size_t>(step) == s ? 1 : 0;
+    if (seen != 1) return false;
+  }
+  return true;
+}
+
+// An export encodes before it reports its load; its encoding cannot fail.
+constexpr Road kExportRoad = {Step::kExamine, Step::kLoad,         Step::kCheck, Step::kEncode,
+                              Step::kWarn,    Step::kReportLoaded, Step::kSave,  Step::kReportSaved};
+// An import reports its load first: a table beyond the format fails to
+// encode after the line that says it was read.
+constexpr Road kImportRoad = {Step::kExamine, Step::kLoad,   Step::kCheck, Step::kWarn,
+                              Step::kReportLoaded, Step::kEncode, Step::kSave,  Step::kReportSaved};
+static_assert(EveryStepOnce(kExportRoad) && EveryStepOnce(kImportRoad));
+
+}  // namespace
+
+const Direction kExport = {
+    .road = kExportRoad,
+    .load = [](TTblFile& table, const SourcePath& tbl) { table.LoadTbl(tbl.str()); },
+    .check = ExportWarnings,
+    .encode = [](TTblFile& table, const DestinationPath&) { return table.EncodeTxt(); },
+    .save = [](TTblFile& table, const DestinationPath& txt, std::string_view bytes) {
+      return table.SaveTxtBytes(txt.str(), bytes);
+    },
+    .loaded_line = [](const FilePair& files) {
+      return FormatReport("File \"%s\" was successful loaded.", {files.source.str()});
+    },
+    .saved_line = [](const FilePair& files, bool saved) {
+      return FormatReport(saved ? "File \"%s\" was successful exported to \"%s\"."
+                                : "File \"%s\" was saved with error to \"%s\".",
+                          {files.source.str(), files.destination.str()});
+    },
+    .batch_destination = [](const DestinationPath& dir, std::string_view rel) {
+      std::string txt = IncludeTrailingBackslash(dir.str());
+      txt += rel;
+      txt += ".txt";
+      return DestinationPath(std::move(txt));
+    },
+};
+
+const Direction kImport = {
+    .road = kImportRoad,
+    .load = [](TTblFile& table, const SourcePath& txt) { table.LoadTxt(txt.str()); },
+    .check = ImportWarnings,
+    .encode = [](TTblFile& table, const DestinationPath& tbl) { return table.EncodeTbl(tbl.str()); },
+    // A .tbl file is always written, the count 0 of an empty table too.
+    .save = [](TTblFile& table, const DestinationPath& tbl, std::string_view bytes) {
+      return table.SaveTblBytes(tbl.str(), bytes);
+    },
+    .loaded_line = [](const FilePair& files) {
+      return FormatReport("File \"%s\" was successful imported.", {files.source.str()});
+    },
+    .saved_line = [](const FilePair& files, bool) {
+      return FormatReport("File \"%s\" was successful saved.", {files.destination.str()});
+    },
+    .batch_destination = [](const DestinationPath& dir, std::string_view rel) {
+      std::string tbl = IncludeTrailingBackslash(dir.str());
+      tbl += rel;
+      StripSuffix(tbl, ".txt");
+      return DestinationPath(std::move(tbl));
+    },
+};
+
+std::string FormatReport(std::string_view report, const std::vector<std::string_view>& paths) {
+  std::string line;
+  size_t next = 0;
+  for (size_t i = 0; i < report.size(); ++i) {
+    if (report[i] == '%' && i + 1 < report.size() && report[i + 1] == 's' &&
+        next < paths.size()) {
+      line += paths[next++];
+      ++i;
+    } else {
+      line += report[i];
+    }
+  }
+  return line;
+}
+
+void StripSuffix(std::string& path, const std::string& suffix) {
+  if (path.size() >= suffix.size() &&
+      path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    path.resize(path.size() - suffix.size());
+  }
+}
+
+}  // namespace strforge
