@@ -87,7 +87,9 @@ TEST(BatchTest, APlainSourceIsOneConversionOfAbsolutePathsInNoNewDirectory) {
   // The destination's directory must be there already.
   reporter.events.clear();
   EXPECT_EQ(CodeOf([&] {
-              ImportBatch(disk, reporter, SourcePath("a.txt"), DestinationPath("new/a.tbl"));
+              ImportBatch(disk, reporter, SourcePath("a.txt"),
+                          DestinationPath("new" + std::string(1, NativePaths().separator) +
+                                          "a.tbl"));
             }),
             6u);
   EXPECT_EQ(reporter.events, Lines{Imported(NativePath("work/a.txt"))});
