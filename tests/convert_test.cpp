@@ -203,7 +203,8 @@ TEST(ConvertTest, ASourceChangedSinceItWasReadAheadIsReadAgain) {
   };
   for (const Change change : {Change{"saved over", true}, Change{"replaced", false}}) {
     for (const Way& way : ways) {
-      SCOPED_TRACE(std::string(change.name) + (way.direction == &kExport ? ", export" : ", import"));
+      SCOPED_TRACE(std::string(change.name) +
+                   (way.direction == &kExport ? ", export" : ", import"));
       IdentityDisk disk;
       const std::string source = NativePath("a"), destination = NativePath("b");
       disk.AddFile(source, way.before);

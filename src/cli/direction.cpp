@@ -19,12 +19,16 @@ constexpr bool EveryStepOnce(const Road& road) {
 }
 
 // An export encodes before it reports its load; its encoding cannot fail.
-constexpr Road kExportRoad = {Step::kExamine, Step::kLoad,         Step::kCheck, Step::kEncode,
-                              Step::kWarn,    Step::kReportLoaded, Step::kSave,  Step::kReportSaved};
+constexpr Road kExportRoad = {
+    Step::kExamine, Step::kLoad,         Step::kCheck, Step::kEncode,
+    Step::kWarn,    Step::kReportLoaded, Step::kSave,  Step::kReportSaved,
+};
 // An import reports its load first: a table beyond the format fails to
 // encode after the line that says it was read.
-constexpr Road kImportRoad = {Step::kExamine, Step::kLoad,   Step::kCheck, Step::kWarn,
-                              Step::kReportLoaded, Step::kEncode, Step::kSave,  Step::kReportSaved};
+constexpr Road kImportRoad = {
+    Step::kExamine,      Step::kLoad,   Step::kCheck, Step::kWarn,
+    Step::kReportLoaded, Step::kEncode, Step::kSave,  Step::kReportSaved,
+};
 static_assert(EveryStepOnce(kExportRoad) && EveryStepOnce(kImportRoad));
 
 }  // namespace
@@ -57,8 +61,10 @@ const Direction kImport = {
     .road = kImportRoad,
     .load = [](TTblFile& table, const SourcePath& txt) { table.LoadTxt(txt.str()); },
     .check = ImportWarnings,
-    .encode = [](TTblFile& table, const DestinationPath& tbl) { return table.EncodeTbl(tbl.str()); },
-    // A .tbl file is always written, the count 0 of an empty table too.
+    .encode = [](TTblFile& table, const DestinationPath& tbl) {
+      return table.EncodeTbl(tbl.str());
+    },
+    // Returns true or raises: a .tbl file is written even for no entries.
     .save = [](TTblFile& table, const DestinationPath& tbl, std::string_view bytes) {
       return table.SaveTblBytes(tbl.str(), bytes);
     },
