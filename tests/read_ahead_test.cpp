@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace strforge {
@@ -94,8 +96,18 @@ TEST(ReadAheadTest, StopsMidwayWithoutWaitingForTheRest) {
   EXPECT_LE(made, 5u + 8u);
 }
 
-TEST(ReadAheadTest, NothingToDo) {
-  ReadAhead<Piece> ahead(0, 2, 8, [](size_t) { return std::make_unique<Piece>(); });
+TEST(ReadAheadTest, NothingToDoStartsNothingAndStops) {
+  // Workers given the time find nothing past the last index to prepare,
+  // wait, and are joined on the way out.
+  for (size_t count : {0, 1}) {
+    Log log(count + 1);
+    {
+      ReadAhead<Piece> ahead(count, 2, 8, [&](size_t k) { return log.Make(k); });
+      if (count == 1) ahead.Take(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(log.made[count].load(), 0) << count;
+  }
 }
 
 }  // namespace

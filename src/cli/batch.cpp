@@ -1,62 +1,32 @@
 #include "cli/batch.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cli/command_line.h"
-#include "cli/convert.h"
 #include "cli/read_ahead.h"
 #include "cli/warnings.h"
-#include "fsutil/disk.h"
 #include "fsutil/paths.h"
 #include "fsutil/search.h"
 
 namespace strforge {
 namespace {
 
-using Destination = std::string (*)(const std::string& dir, const std::string& rel);
-
-std::string ExportDestination(const std::string& dir, const std::string& rel) {
-  return IncludeTrailingBackslash(dir) + rel + ".txt";
-}
-
-std::string ImportDestination(const std::string& dir, const std::string& rel) {
-  std::string destination = IncludeTrailingBackslash(dir) + rel;
-  StripSuffix(destination, ".txt");
-  return destination;
-}
-
 // What the search could not see, and a search that found nothing, are
 // told before the first conversion.
-void WarnAboutSearch(Disk& disk, const std::string& dir, const std::string& mask,
-                     const std::vector<std::string>& found,
+void WarnAboutSearch(Disk& disk, Reporter& reporter, const std::string& dir,
+                     const std::string& mask, const std::vector<std::string>& found,
                      const std::vector<SearchGap>& gaps) {
   for (const SearchGap& gap : gaps) {
     const std::string reason = gap.error != 0 ? disk.ErrorText(gap.error) : std::string();
-    WriteWarnings(gap.dir, {SearchGapWarning(gap, reason, disk.PathLimit())},
-                  WarningAbout::Directory);
+    reporter.Warning(gap.dir, SearchGapWarning(gap, reason, disk.PathLimit()),
+                     WarningAbout::Directory);
   }
   if (found.empty()) {
-    WriteWarnings(dir, {NoMatchWarning(dir, mask, HasWildcards(dir))}, WarningAbout::Directory);
+    reporter.Warning(dir, NoMatchWarning(dir, mask, HasWildcards(dir)),
+                     WarningAbout::Directory);
   }
-}
-
-// A source missing for the length of its path alone is told why.
-void WarnIfTooLong(Disk& disk, const std::string& source) {
-  if (source.size() > disk.PathLimit() && !disk.FileExists(source)) {
-    WriteWarnings(source, {PathTooLongWarning(source, disk.PathLimit())});
-  }
-}
-
-// A table's name ends in ".tbl", in any case.
-bool EndsWithTbl(const std::string& path) {
-  static const char kTbl[] = ".tbl";
-  if (path.size() < 4) return false;
-  for (size_t i = 0; i < 4; ++i) {
-    const char c = path[path.size() - 4 + i];
-    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kTbl[i]) return false;
-  }
-  return true;
 }
 
 // How many conversions may be prepared ahead of the one being saved.
@@ -65,75 +35,72 @@ constexpr size_t kReadAheadWindow = 8;
 // Gathers every match of the source below its directory first, then
 // converts each one, so files written by this run are never picked up.
 // The conversions happen one by one, in order, as they are reported; only
-// their loads and encodings may be done ahead by other threads, which read
-// and never write.
-void ConvertTree(const std::string& source, const std::string& target,
-                 Destination destination_of, bool is_export) {
-  Disk& disk = RealDisk();
-  const std::string dir = ExtractDirPart(source);
-  const std::string mask = ExtractNamePart(source);
+// the steps that read may be done ahead by other threads.
+void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
+                 const FilePair& tree, std::optional<size_t> threads) {
+  const std::string dir = ExtractDirPart(tree.source.str());
+  const std::string mask = ExtractNamePart(tree.source.str());
   std::vector<std::string> found;
   std::vector<SearchGap> gaps;
   FindFilesRecursive(disk, dir, mask, &found, NativePaths(), &gaps);
-  WarnAboutSearch(disk, dir, mask, found, gaps);
-  auto destination = [&](size_t k) { return destination_of(target, found[k].substr(dir.size())); };
+  WarnAboutSearch(disk, reporter, dir, mask, found, gaps);
+  auto files_of = [&](size_t k) {
+    return FilePair{SourcePath(found[k]),
+                    direction.batch_destination(tree.destination,
+                                                std::string_view(found[k]).substr(dir.size()))};
+  };
 
-  ReadAhead<PreparedConversion> ahead(
-      found.size(), found.size() > 1 ? ReadAheadThreads() : 0, kReadAheadWindow,
-      [&](size_t k) {
-        return is_export ? PrepareExport(found[k]) : PrepareImport(destination(k), found[k]);
-      });
+  const size_t workers = found.size() < 2 ? 0 : threads ? *threads : ReadAheadThreads();
+  ReadAhead<Conversion> ahead(found.size(), workers, kReadAheadWindow, [&](size_t k) {
+    auto conversion = std::make_unique<Conversion>(disk, direction, files_of(k));
+    if (!conversion->PrepareAhead()) conversion.reset();
+    return conversion;
+  });
 
   std::string ready_dir;
   for (size_t k = 0; k < found.size(); ++k) {
-    const std::string& path = found[k];
-    const std::string to = destination(k);
+    FilePair files = files_of(k);
     // Files of one directory come in a row: one check serves them all.
-    std::string destination_dir = ExtractDirPart(to);
+    std::string destination_dir = ExtractDirPart(files.destination.str());
     if (destination_dir != ready_dir) {
       ForceDirectories(disk, destination_dir);
       ready_dir = std::move(destination_dir);
     }
-    std::unique_ptr<PreparedConversion> prepared = ahead.Take(k);
-    if (is_export) {
-      ExportFile(path, to, prepared.get());
-    } else {
-      if (!EndsWithTbl(to)) WriteWarnings(path, {NotATableWarning(path, to)});
-      ImportFile(to, path, prepared.get());
-    }
-    ahead.Recycle(std::move(prepared));
+    const std::string warning = direction.batch_warning(files);
+    if (!warning.empty()) reporter.Warning(files.source.str(), warning, WarningAbout::File);
+    std::unique_ptr<Conversion> conversion = ahead.Take(k);
+    if (!conversion) conversion = std::make_unique<Conversion>(disk, direction, std::move(files));
+    conversion->Run(reporter);
+    ahead.Recycle(std::move(conversion));
   }
 }
 
 }  // namespace
 
-void StripSuffix(std::string& path, const std::string& suffix) {
-  if (path.size() >= suffix.size() &&
-      path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
-    path.resize(path.size() - suffix.size());
-  }
-}
-
-void ExportBatch(std::string tblPath, std::string txtPath) {
-  tblPath = ExpandPath(RealDisk(), tblPath);
-  txtPath = ExpandPath(RealDisk(), txtPath);
-  if (!HasWildcards(tblPath)) {
-    WarnIfTooLong(RealDisk(), tblPath);
-    ExportFile(tblPath, txtPath);
+void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
+                  const FilePair& files, std::optional<size_t> threads) {
+  const FilePair expanded{SourcePath(ExpandPath(disk, files.source.str())),
+                          DestinationPath(ExpandPath(disk, files.destination.str()))};
+  if (!HasWildcards(expanded.source.str())) {
+    // A source missing for the length of its path alone is told why.
+    const std::string& source = expanded.source.str();
+    if (source.size() > disk.PathLimit() && !disk.FileExists(source)) {
+      reporter.Warning(source, PathTooLongWarning(source, disk.PathLimit()), WarningAbout::File);
+    }
+    ConvertFile(disk, reporter, direction, expanded);
     return;
   }
-  ConvertTree(tblPath, txtPath, ExportDestination, true);
+  ConvertTree(disk, reporter, direction, expanded, threads);
 }
 
-void ImportBatch(std::string tblPath, std::string txtPath) {
-  tblPath = ExpandPath(RealDisk(), tblPath);
-  txtPath = ExpandPath(RealDisk(), txtPath);
-  if (!HasWildcards(txtPath)) {
-    WarnIfTooLong(RealDisk(), txtPath);
-    ImportFile(tblPath, txtPath);
-    return;
-  }
-  ConvertTree(txtPath, tblPath, ImportDestination, false);
+void ExportBatch(Disk& disk, Reporter& reporter, const SourcePath& tbl,
+                 const DestinationPath& txt) {
+  ConvertBatch(disk, reporter, kExport, {tbl, txt});
+}
+
+void ImportBatch(Disk& disk, Reporter& reporter, const SourcePath& txt,
+                 const DestinationPath& tbl) {
+  ConvertBatch(disk, reporter, kImport, {txt, tbl});
 }
 
 }  // namespace strforge

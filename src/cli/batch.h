@@ -2,17 +2,29 @@
 // with wildcards selects every matching file below its directory.
 #pragma once
 
-#include <string>
+#include <cstddef>
+#include <optional>
+
+#include "cli/convert.h"
+#include "cli/direction.h"
+#include "fsutil/disk.h"
 
 namespace strforge {
 
-// Export mode: the source is tblPath, the destination txtPath (in batch
-// mode the destination directory).
-void ExportBatch(std::string tblPath, std::string txtPath);
-// Import mode: the source is txtPath, the destination tblPath.
-void ImportBatch(std::string tblPath, std::string txtPath);
+// Makes both paths absolute, then converts the source as one file, or,
+// when its name holds wildcards, every file below its directory that
+// matches, each to the direction's name for it below the destination
+// directory. Up to `threads` threads read ahead (by default, as many as
+// pay on this machine); the conversions themselves, their report lines
+// and saves, happen on the calling thread, in order.
+void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
+                  const FilePair& files, std::optional<size_t> threads = std::nullopt);
 
-// Removes one trailing copy of `suffix` (compared byte for byte) from path.
-void StripSuffix(std::string& path, const std::string& suffix);
+// Export mode: the source is the .tbl side, the destination the .txt side.
+void ExportBatch(Disk& disk, Reporter& reporter, const SourcePath& tbl,
+                 const DestinationPath& txt);
+// Import mode: the source is the .txt side, the destination the .tbl side.
+void ImportBatch(Disk& disk, Reporter& reporter, const SourcePath& txt,
+                 const DestinationPath& tbl);
 
 }  // namespace strforge

@@ -1,120 +1,113 @@
 #include "cli/convert.h"
 
 #include "cli/diagnostics.h"
-#include "cli/warnings.h"
 #include "console/console.h"
-#include "fsutil/disk.h"
-#include "tbl/tbl_file.h"
 
 namespace strforge {
-
-std::string FormatReport(std::string_view report, const std::vector<std::string_view>& paths) {
-  std::string line;
-  size_t next = 0;
-  for (size_t i = 0; i < report.size(); ++i) {
-    if (report[i] == '%' && i + 1 < report.size() && report[i + 1] == 's' &&
-        next < paths.size()) {
-      line += paths[next++];
-      ++i;
-    } else {
-      line += report[i];
-    }
-  }
-  return line;
-}
-
 namespace {
 
-// What was read ahead still holds when its source is the same file as it
-// was then, and no save of this run has replaced or overwritten it since.
-// A source gone or replaced meanwhile is converted as if nothing had been
-// read ahead: reported missing, say.
-bool StillCurrent(const PreparedConversion* ahead, const std::string& source) {
-  if (!ahead) return false;
-  Disk& disk = RealDisk();
-  FileId now;
-  return !disk.SavedOver(ahead->source) && disk.RegularFileIdentity(source, &now) &&
-         now == ahead->source;
-}
-
-// An export from its load on: what the load revealed, then the save.
-void FinishExport(TTblFile& table, const std::string& tblPath, const std::string& txtPath,
-                  const std::vector<std::string>& warnings, const std::string& bytes) {
-  // What the load reveals is told before the next report line.
-  WriteWarnings(tblPath, warnings);
-  WriteLine(FormatReport("File \"%s\" was successful loaded.", {tblPath}));
-  if (table.SaveTxtBytes(txtPath, bytes)) {
-    WriteLine(FormatReport("File \"%s\" was successful exported to \"%s\".", {tblPath, txtPath}));
-  } else {
-    WriteLine(FormatReport("File \"%s\" was saved with error to \"%s\".", {tblPath, txtPath}));
+class ConsoleReporter : public Reporter {
+ public:
+  void Line(std::string_view line) override { WriteLine(line); }
+  void Warning(std::string_view path, std::string_view warning, WarningAbout about) override {
+    WriteWarnings(path, {std::string(warning)}, about);
   }
-}
-
-// An import from its load on. The bytes are made after the report line
-// when they were not made ahead: a table beyond the format fails there.
-void FinishImport(TTblFile& table, const std::string& tblPath, const std::string& txtPath,
-                  const std::vector<std::string>& warnings, const std::string* bytes) {
-  WriteWarnings(txtPath, warnings);
-  WriteLine(FormatReport("File \"%s\" was successful imported.", {txtPath}));
-  if (bytes) {
-    table.SaveTblBytes(tblPath, *bytes);
-  } else {
-    table.SaveTbl(tblPath);
-  }
-  WriteLine(FormatReport("File \"%s\" was successful saved.", {tblPath}));
-}
+};
 
 }  // namespace
 
-std::unique_ptr<PreparedConversion> PrepareExport(const std::string& tblPath) {
-  auto ahead = std::make_unique<PreparedConversion>();
-  if (!RealDisk().RegularFileIdentity(tblPath, &ahead->source)) return nullptr;
-  ahead->table = std::make_unique<TTblFile>();
-  ahead->table->LoadTbl(tblPath);
-  ahead->warnings = ExportWarnings(tblPath, ahead->table->Items);
-  ahead->bytes = ahead->table->EncodeTxt();
-  return ahead;
+Reporter& StdReporter() {
+  static ConsoleReporter reporter;
+  return reporter;
 }
 
-std::unique_ptr<PreparedConversion> PrepareImport(const std::string& tblPath,
-                                                  const std::string& txtPath) {
-  auto ahead = std::make_unique<PreparedConversion>();
-  if (!RealDisk().RegularFileIdentity(txtPath, &ahead->source)) return nullptr;
-  ahead->table = std::make_unique<TTblFile>();
-  ahead->table->LoadTxt(txtPath);
-  ahead->warnings = ImportWarnings(txtPath, ahead->table->Items);
-  ahead->bytes = ahead->table->EncodeTbl(tblPath);
-  return ahead;
+Conversion::Conversion(Disk& disk, const Direction& direction, FilePair files)
+    : disk_(disk), direction_(direction), files_(std::move(files)),
+      table_(std::make_unique<TTblFile>(disk)) {}
+
+bool Conversion::PrepareAhead() {
+  for (Step step : direction_.road) {
+    if (!RunsAhead(step)) continue;
+    if (!Do(step, nullptr)) return false;
+    done_[static_cast<size_t>(step)] = true;
+  }
+  return true;
 }
 
-void ExportFile(const std::string& tblPath, const std::string& txtPath,
-                PreparedConversion* ahead) {
-  if (StillCurrent(ahead, tblPath)) {
-    FinishExport(*ahead->table, tblPath, txtPath, ahead->warnings, ahead->bytes);
-    return;
+void Conversion::Run(Reporter& reporter) {
+  // A source gone or replaced since it was read ahead is converted as if
+  // nothing had been read: reported missing, say.
+  if (done_[static_cast<size_t>(Step::kExamine)] && !StillCurrent()) Restart();
+  for (Step step : direction_.road) {
+    if (done_[static_cast<size_t>(step)]) continue;
+    if (!Do(step, &reporter)) return;
   }
-  TTblFile table;
-  if (!RealDisk().FileExists(tblPath)) {
-    WriteLine(FormatReport("File \"%s\" not exist.", {tblPath}));
-    return;
-  }
-  table.LoadTbl(tblPath);
-  FinishExport(table, tblPath, txtPath, ExportWarnings(tblPath, table.Items), table.EncodeTxt());
 }
 
-void ImportFile(const std::string& tblPath, const std::string& txtPath,
-                PreparedConversion* ahead) {
-  if (StillCurrent(ahead, txtPath)) {
-    FinishImport(*ahead->table, tblPath, txtPath, ahead->warnings, &ahead->bytes);
-    return;
+bool Conversion::Do(Step step, Reporter* reporter) {
+  const std::string& source = files_.source.str();
+  switch (step) {
+    case Step::kExamine:
+      // Ahead, only a plain regular file will do, and its identity is what
+      // the turn confirms. In the turn, anything that is no directory is
+      // read; nothing at all is reported, and ends the road.
+      if (!reporter) return disk_.RegularFileIdentity(source, &source_id_);
+      if (disk_.FileExists(source)) return true;
+      reporter->Line(FormatReport("File \"%s\" not exist.", {source}));
+      return false;
+    case Step::kLoad:
+      direction_.load(*table_, files_.source);
+      return true;
+    case Step::kCheck:
+      warnings_ = direction_.check(source, table_->Items);
+      return true;
+    case Step::kEncode:
+      bytes_ = direction_.encode(*table_, files_.destination);
+      return true;
+    case Step::kWarn:
+      for (const std::string& warning : warnings_) {
+        reporter->Warning(source, warning, WarningAbout::File);
+      }
+      return true;
+    case Step::kReportLoaded:
+      reporter->Line(direction_.loaded_line(files_));
+      return true;
+    case Step::kSave:
+      saved_ = direction_.save(*table_, files_.destination, bytes_);
+      return true;
+    case Step::kReportSaved:
+      reporter->Line(direction_.saved_line(files_, saved_));
+      return true;
   }
-  TTblFile table;
-  if (!RealDisk().FileExists(txtPath)) {
-    WriteLine(FormatReport("File \"%s\" not exist.", {txtPath}));
-    return;
-  }
-  table.LoadTxt(txtPath);
-  FinishImport(table, tblPath, txtPath, ImportWarnings(txtPath, table.Items), nullptr);
+  return false;
+}
+
+bool Conversion::StillCurrent() {
+  FileId now;
+  return !disk_.SavedOver(source_id_) &&
+         disk_.RegularFileIdentity(files_.source.str(), &now) && now == source_id_;
+}
+
+void Conversion::Restart() {
+  done_ = {};
+  table_ = std::make_unique<TTblFile>(disk_);
+  warnings_.clear();
+  bytes_ = std::string();
+}
+
+void ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
+                 const FilePair& files) {
+  Conversion(disk, direction, files).Run(reporter);
+}
+
+void ExportFile(Disk& disk, Reporter& reporter, const SourcePath& tbl,
+                const DestinationPath& txt) {
+  ConvertFile(disk, reporter, kExport, {tbl, txt});
+}
+
+void ImportFile(Disk& disk, Reporter& reporter, const SourcePath& txt,
+                const DestinationPath& tbl) {
+  ConvertFile(disk, reporter, kImport, {txt, tbl});
 }
 
 }  // namespace strforge

@@ -1,44 +1,90 @@
-// The single-file drivers: one load and one save on a table of their own,
-// with a report line after each.
+// One conversion, as one road of steps (see cli/direction.h) that the
+// single-file drivers and the batch both take: one load and one save on a
+// table of its own, with a report line after each.
+//
+// The steps that only read may run ahead, on another thread, before the
+// conversion's turn; in its turn, whatever was not done ahead, or no longer
+// holds, runs on the calling thread in the road's order. Who ran a step
+// changes nothing that is printed or written.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/direction.h"
+#include "cli/warnings.h"
 #include "fsutil/disk.h"
 #include "tbl/tbl_file.h"
 
 namespace strforge {
 
-// A conversion whose load and encoding were done ahead, on another thread,
-// touching nothing: what remains is the report and the save.
-struct PreparedConversion {
-  FileId source;                    // the file that was read
-  std::unique_ptr<TTblFile> table;  // loaded from it
-  std::vector<std::string> warnings;
-  std::string bytes;                // what the save writes
+// Where a conversion tells what it did.
+class Reporter {
+ public:
+  virtual ~Reporter() = default;
+  // A report line, for standard output.
+  virtual void Line(std::string_view line) = 0;
+  // A warning line about `path` (its "PATH: warning: " head included), for
+  // standard error, counted for the line that ends the run.
+  virtual void Warning(std::string_view path, std::string_view warning, WarningAbout about) = 0;
 };
 
-// The load and encoding of an export or an import, for any thread. Null,
-// or an exception, when the source is no plain regular file or any step
-// fails: the conversion itself then does it all in its turn, and fails
-// there as it must.
-std::unique_ptr<PreparedConversion> PrepareExport(const std::string& tblPath);
-std::unique_ptr<PreparedConversion> PrepareImport(const std::string& tblPath,
-                                                  const std::string& txtPath);
+// Report lines through the process's console, warnings as diagnostics.
+Reporter& StdReporter();
 
-// Converts the .tbl file `tblPath` into the text file `txtPath`. What was
-// prepared ahead is used only while its source is still the file it read.
-void ExportFile(const std::string& tblPath, const std::string& txtPath,
-                PreparedConversion* ahead = nullptr);
-// Converts the text file `txtPath` into the .tbl file `tblPath`.
-void ImportFile(const std::string& tblPath, const std::string& txtPath,
-                PreparedConversion* ahead = nullptr);
+class Conversion {
+ public:
+  Conversion(Disk& disk, const Direction& direction, FilePair files);
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
 
-// Puts the paths, left to right, in place of the "%s" markers of a report
-// template; nothing else is interpreted, and a "%" in a path stays as is.
-std::string FormatReport(std::string_view report, const std::vector<std::string_view>& paths);
+  const FilePair& files() const { return files_; }
+
+  // Runs the steps that may run ahead, on any thread, before the turn.
+  // False when the source is no plain regular file: what is read of it
+  // could not be confirmed in the turn (and reading a FIFO would take its
+  // bytes), so all is left to the turn. A failing step raises, and the
+  // turn then does it again in its place.
+  bool PrepareAhead();
+
+  // The conversion in its turn: every step not done ahead, in order, on
+  // this thread. Raises what a step raises.
+  void Run(Reporter& reporter);
+
+ private:
+  // Runs one step, ahead of the turn when `reporter` is null; false when
+  // the road ends there.
+  bool Do(Step step, Reporter* reporter);
+  // Whether what was done ahead still holds: the source is the file it
+  // was then, and no save of this disk has replaced or overwritten it.
+  bool StillCurrent();
+  // Forgets what was done ahead.
+  void Restart();
+
+  Disk& disk_;
+  const Direction& direction_;
+  const FilePair files_;
+
+  std::array<bool, kStepCount> done_{};  // by step, done ahead
+  FileId source_id_;                     // the file read ahead
+  std::unique_ptr<TTblFile> table_;
+  std::vector<std::string> warnings_;
+  std::string bytes_;
+  bool saved_ = false;
+};
+
+// Converts one file, all of it in turn.
+void ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
+                 const FilePair& files);
+
+// Converts the .tbl file `tbl` into the text file `txt`.
+void ExportFile(Disk& disk, Reporter& reporter, const SourcePath& tbl,
+                const DestinationPath& txt);
+// Converts the text file `txt` into the .tbl file `tbl`.
+void ImportFile(Disk& disk, Reporter& reporter, const SourcePath& txt,
+                const DestinationPath& tbl);
 
 }  // namespace strforge

@@ -10,6 +10,7 @@
 #include "cli/warnings.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "fsutil/disk.h"
 
 using namespace strforge;
 
@@ -35,10 +36,10 @@ void Run() {
   }
   switch (ConvertMode) {
     case Export:
-      ExportBatch(TblPath, TxtPath);
+      ExportBatch(RealDisk(), StdReporter(), SourcePath(TblPath), DestinationPath(TxtPath));
       break;
     case Import:
-      ImportBatch(TblPath, TxtPath);
+      ImportBatch(RealDisk(), StdReporter(), SourcePath(TxtPath), DestinationPath(TblPath));
       break;
     case Help:
       ShowHelp();

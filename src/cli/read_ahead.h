@@ -72,7 +72,8 @@ class ReadAhead {
     taken_ = index + 1;
     // Idle workers are woken once half the window is free, not for every
     // result taken: a wake-up costs the consumer more than a conversion's
-    // share of the work.
+    // share of the work (a batch takes about a tenth longer otherwise,
+    // bench/README.md).
     const bool wake = idle_workers_ > 0 && next_ < count_ &&
                       taken_ + window_ - next_ >= (window_ + 1) / 2;
     lock.unlock();
@@ -81,7 +82,8 @@ class ReadAhead {
   }
 
   // Hands back a result the consumer is done with, for a worker to free:
-  // memory goes back fastest to the thread that took it.
+  // memory goes back fastest to the thread that took it (a batch takes
+  // about a quarter longer otherwise, bench/README.md).
   void Recycle(std::unique_ptr<Result> used) {
     if (!used || threads_.empty()) return;
     std::lock_guard<std::mutex> lock(mutex_);

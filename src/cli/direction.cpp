@@ -1,0 +1,126 @@
+#include "cli/direction.h"
+
+#include "cli/diagnostics.h"
+#include "cli/warnings.h"
+#include "fsutil/paths.h"
+
+namespace strforge {
+namespace {
+
+// Both roads run every step once and begin with the examination, which
+// may end the road.
+constexpr bool EveryStepOnce(const Road& road) {
+  if (road[0] != Step::kExamine) return false;
+  for (size_t s = 0; s < kStepCount; ++s) {
+    size_t seen = 0;
+    for (Step step : road) seen += static_cast<size_t>(step) == s ? 1 : 0;
+    if (seen != 1) return false;
+  }
+  return true;
+}
+
+// An export encodes before it reports its load; its encoding cannot fail.
+constexpr Road kExportRoad = {
+    Step::kExamine, Step::kLoad,         Step::kCheck, Step::kEncode,
+    Step::kWarn,    Step::kReportLoaded, Step::kSave,  Step::kReportSaved,
+};
+// An import reports its load first: a table beyond the format fails to
+// encode after the line that says it was read.
+constexpr Road kImportRoad = {
+    Step::kExamine,      Step::kLoad,   Step::kCheck, Step::kWarn,
+    Step::kReportLoaded, Step::kEncode, Step::kSave,  Step::kReportSaved,
+};
+static_assert(EveryStepOnce(kExportRoad) && EveryStepOnce(kImportRoad));
+
+// A table's name ends in ".tbl", in any case.
+bool EndsWithTbl(std::string_view path) {
+  static const char kTbl[] = ".tbl";
+  if (path.size() < 4) return false;
+  for (size_t i = 0; i < 4; ++i) {
+    const char c = path[path.size() - 4 + i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kTbl[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const Direction kExport = {
+    .road = kExportRoad,
+    .load = [](TTblFile& table, const SourcePath& tbl) { table.LoadTbl(tbl.str()); },
+    .check = ExportWarnings,
+    .encode = [](TTblFile& table, const DestinationPath&) { return table.EncodeTxt(); },
+    .save = [](TTblFile& table, const DestinationPath& txt, std::string_view bytes) {
+      return table.SaveTxtBytes(txt.str(), bytes);
+    },
+    .loaded_line = [](const FilePair& files) {
+      return FormatReport("File \"%s\" was successful loaded.", {files.source.str()});
+    },
+    .saved_line = [](const FilePair& files, bool saved) {
+      return FormatReport(saved ? "File \"%s\" was successful exported to \"%s\"."
+                                : "File \"%s\" was saved with error to \"%s\".",
+                          {files.source.str(), files.destination.str()});
+    },
+    .batch_destination = [](const DestinationPath& dir, std::string_view rel) {
+      std::string txt = IncludeTrailingBackslash(dir.str());
+      txt += rel;
+      txt += ".txt";
+      return DestinationPath(std::move(txt));
+    },
+    .batch_warning = [](const FilePair&) { return std::string(); },
+};
+
+const Direction kImport = {
+    .road = kImportRoad,
+    .load = [](TTblFile& table, const SourcePath& txt) { table.LoadTxt(txt.str()); },
+    .check = ImportWarnings,
+    .encode = [](TTblFile& table, const DestinationPath& tbl) {
+      return table.EncodeTbl(tbl.str());
+    },
+    // Returns true or raises: a .tbl file is written even for no entries.
+    .save = [](TTblFile& table, const DestinationPath& tbl, std::string_view bytes) {
+      return table.SaveTblBytes(tbl.str(), bytes);
+    },
+    .loaded_line = [](const FilePair& files) {
+      return FormatReport("File \"%s\" was successful imported.", {files.source.str()});
+    },
+    .saved_line = [](const FilePair& files, bool) {
+      return FormatReport("File \"%s\" was successful saved.", {files.destination.str()});
+    },
+    .batch_destination = [](const DestinationPath& dir, std::string_view rel) {
+      std::string tbl = IncludeTrailingBackslash(dir.str());
+      tbl += rel;
+      StripSuffix(tbl, ".txt");
+      return DestinationPath(std::move(tbl));
+    },
+    // A table's text is named for the table: "a.tbl.txt" for "a.tbl".
+    .batch_warning = [](const FilePair& files) {
+      return EndsWithTbl(files.destination.str())
+                 ? std::string()
+                 : NotATableWarning(files.source.str(), files.destination.str());
+    },
+};
+
+std::string FormatReport(std::string_view report, const std::vector<std::string_view>& paths) {
+  std::string line;
+  size_t next = 0;
+  for (size_t i = 0; i < report.size(); ++i) {
+    if (report[i] == '%' && i + 1 < report.size() && report[i + 1] == 's' &&
+        next < paths.size()) {
+      line += paths[next++];
+      ++i;
+    } else {
+      line += report[i];
+    }
+  }
+  return line;
+}
+
+void StripSuffix(std::string& path, const std::string& suffix) {
+  if (path.size() >= suffix.size() &&
+      path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    path.resize(path.size() - suffix.size());
+  }
+}
+
+}  // namespace strforge

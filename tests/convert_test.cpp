@@ -1,0 +1,248 @@
+// The single-file conversion on a memory disk: its report lines and
+// warnings in their order, what it writes, and the failure that ends a
+// run; the same whether the steps that read ran ahead or in the turn, and
+// read again in the turn when the source changed in between.
+#include "cli/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/diagnostics.h"
+#include "test_conversions.h"
+#include "test_files.h"
+
+namespace strforge {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A .tbl file: the count, the offsets, the entries back to back.
+std::string Tbl(const Lines& entries) {
+  std::string bytes;
+  auto put16 = [&](size_t v) {
+    bytes += static_cast<char>(v & 0xFF);
+    bytes += static_cast<char>(v >> 8);
+  };
+  put16(entries.size());
+  size_t at = 2 + 2 * entries.size();
+  for (const std::string& entry : entries) {
+    put16(at);
+    at += entry.size();
+  }
+  for (const std::string& entry : entries) bytes += entry;
+  return bytes;
+}
+
+std::string Quoted(const std::string& path) { return "File \"" + path + "\""; }
+
+// The expected report of a case, in symbols: each stands for its line
+// with the case's paths, "warnings" for every warning the load earns.
+struct Case {
+  const char* name;
+  const Direction* direction;
+  const char* source;  // below /in
+  std::optional<std::string> contents;  // none: no file there
+  Lines report;
+  std::optional<std::string> written;  // what the destination holds after
+  uint32_t code = 0;                   // of the failure that ends the run
+  bool unwritable = false;             // the destination cannot be saved
+  Lines items = {};                    // what the load gives, for "warnings"
+};
+
+const std::string kLong(65536, 'a');
+
+const Case kCases[] = {
+    {"export", &kExport, "a%s.tbl", Tbl({"Hello", "a\tb"}), {"loaded", "exported"},
+     "Hello\r\na<9>b"},
+    {"export, warnings before the load's line", &kExport, "a.tbl", Tbl({"<65>", "b"}),
+     {"warnings", "loaded", "exported"}, "<65>\r\nb", 0, false, {"<65>", "b"}},
+    {"export of no entries", &kExport, "a.tbl", Tbl({}), {"loaded", "saved with error"},
+     std::nullopt},
+    {"export of nothing", &kExport, "a.tbl", std::nullopt, {"not exist"}, std::nullopt},
+    {"export of a damaged table", &kExport, "a.tbl", std::string("\x02\0\x06\0\x06\0ab", 8),
+     {}, std::nullopt, 2},
+    {"export to an unwritable file", &kExport, "a.tbl", Tbl({"x"}), {"loaded"}, std::nullopt,
+     8, true},
+    {"import", &kImport, "a%s.txt", "Hello\r\na<9>b", {"imported", "saved"},
+     Tbl({"Hello", "a\tb"})},
+    {"import, warnings before the load's line", &kImport, "a.txt", "a\r\n\r\nb",
+     {"warnings", "imported", "saved"}, Tbl({"a", "", "b"}), 0, false, {"a", "", "b"}},
+    {"import of nothing", &kImport, "a.txt", std::nullopt, {"not exist"}, std::nullopt},
+    {"import of no lines", &kImport, "a.txt", "", {}, std::nullopt, 7},
+    // The encoding fails after the line that says the file was read.
+    {"import beyond the format", &kImport, "a.txt", kLong, {"imported"}, std::nullopt, 9},
+    {"import to an unwritable file", &kImport, "a.txt", "x", {"imported"}, std::nullopt, 6,
+     true},
+};
+
+struct Outcome {
+  Lines report;
+  std::optional<std::string> written;
+  uint32_t code = 0;
+  bool prepared = false;  // ahead, in full
+  Lines turn_calls;       // what the turn asked of the disk
+};
+
+// Where a case's files are.
+struct Places {
+  std::string source, destination;
+  explicit Places(const Case& c)
+      : source(NativePath(std::string("in/") + c.source)),
+        destination(NativePath(std::string("out/") + c.source) +
+                    (c.direction == &kExport ? ".txt" : ".tbl")) {}
+};
+
+// Runs a case as the batch does: ahead first, when asked, and what failed
+// or could not be prepared there all over again in the turn.
+Outcome Convert(const Case& c, bool ahead) {
+  const Places at(c);
+  IdentityDisk disk;
+  disk.AddDirectory(NativePath("in/sub"));
+  disk.AddDirectory(NativePath("out"));
+  if (c.contents) disk.AddFile(at.source, *c.contents);
+  if (c.unwritable) disk.FaultsAt(at.destination).replace = 28;
+
+  Outcome outcome;
+  RecordingReporter reporter;
+  const FilePair files{SourcePath(at.source), DestinationPath(at.destination)};
+  auto conversion = std::make_unique<Conversion>(disk, *c.direction, files);
+  if (ahead) {
+    CodeOf([&] { outcome.prepared = conversion->PrepareAhead(); });
+    if (!outcome.prepared) conversion = std::make_unique<Conversion>(disk, *c.direction, files);
+  }
+  const size_t turn = disk.calls.size();
+  outcome.code = CodeOf([&] {
+    if (ahead) {
+      conversion->Run(reporter);
+    } else if (c.direction == &kExport) {
+      ExportFile(disk, reporter, files.source, files.destination);
+    } else {
+      ImportFile(disk, reporter, files.source, files.destination);
+    }
+  });
+  outcome.report = reporter.events;
+  outcome.turn_calls.assign(disk.calls.begin() + static_cast<ptrdiff_t>(turn), disk.calls.end());
+  std::string written;
+  if (disk.Contents(at.destination, &written)) outcome.written = written;
+  return outcome;
+}
+
+Lines Expected(const Case& c) {
+  const Places at(c);
+  const std::string& s = at.source;
+  const std::string& d = at.destination;
+  Lines lines;
+  for (const std::string& symbol : c.report) {
+    if (symbol == "warnings") {
+      const Lines warnings = c.direction == &kExport ? ExportWarnings(s, c.items)
+                                                     : ImportWarnings(s, c.items);
+      EXPECT_FALSE(warnings.empty());
+      for (const std::string& w : warnings) lines.push_back("warning: " + w);
+    } else if (symbol == "not exist") {
+      lines.push_back(Quoted(s) + " not exist.");
+    } else if (symbol == "loaded") {
+      lines.push_back(Quoted(s) + " was successful loaded.");
+    } else if (symbol == "exported") {
+      lines.push_back(Quoted(s) + " was successful exported to \"" + d + "\".");
+    } else if (symbol == "saved with error") {
+      lines.push_back(Quoted(s) + " was saved with error to \"" + d + "\".");
+    } else if (symbol == "imported") {
+      lines.push_back(Quoted(s) + " was successful imported.");
+    } else if (symbol == "saved") {
+      lines.push_back(Quoted(d) + " was successful saved.");
+    } else {
+      ADD_FAILURE() << symbol;
+    }
+  }
+  return lines;
+}
+
+TEST(ConvertTest, ReportsWritesAndFailsInOrderWhoeverReadTheSource) {
+  for (const Case& c : kCases) {
+    for (bool ahead : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (ahead ? ", read ahead" : ", in turn"));
+      const Outcome outcome = Convert(c, ahead);
+      EXPECT_EQ(outcome.report, Expected(c));
+      EXPECT_EQ(outcome.written, c.written);
+      EXPECT_EQ(outcome.code, c.code);
+      if (!ahead) continue;
+      // Every plain file that loads and encodes is prepared ahead, and its
+      // turn reads nothing more of it than its identity.
+      const bool loads = c.contents && c.code != 2 && c.code != 7 && c.code != 9;
+      EXPECT_EQ(outcome.prepared, loads);
+      if (outcome.prepared) {
+        const std::string source = Places(c).source;
+        for (const std::string& call : outcome.turn_calls) {
+          EXPECT_TRUE(call.find(source) == std::string::npos ||
+                      call == "RegularFileIdentity " + source)
+              << call;
+        }
+      }
+    }
+  }
+}
+
+TEST(ConvertTest, ASourceChangedSinceItWasReadAheadIsReadAgain) {
+  struct Change {
+    const char* name;
+    // Saved over by this run, keeping its identity (a save in place), or
+    // replaced by another program's new file.
+    bool by_this_run;
+  };
+  struct Way {
+    const Direction* direction;
+    std::string before, after;
+    std::string written;  // from `after`
+  };
+  const Way ways[] = {
+      {&kExport, Tbl({"old"}), Tbl({"new", "two"}), "new\r\ntwo"},
+      {&kImport, "old", "new\r\ntwo", Tbl({"new", "two"})},
+  };
+  for (const Change change : {Change{"saved over", true}, Change{"replaced", false}}) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(change.name) +
+                   (way.direction == &kExport ? ", export" : ", import"));
+      IdentityDisk disk;
+      const std::string source = NativePath("a"), destination = NativePath("b");
+      disk.AddFile(source, way.before);
+      Conversion conversion(disk, *way.direction,
+                            {SourcePath(source), DestinationPath(destination)});
+      ASSERT_TRUE(conversion.PrepareAhead());
+      if (change.by_this_run) {
+        SysError error = 0;
+        ASSERT_TRUE(disk.ReplaceFile(source, way.after, SaveAccess::ReadWrite, &error));
+      } else {
+        disk.Renew(source, way.after);
+      }
+      RecordingReporter reporter;
+      conversion.Run(reporter);
+      std::string written;
+      ASSERT_TRUE(disk.Contents(destination, &written));
+      EXPECT_EQ(written, way.written);
+      EXPECT_EQ(reporter.events.size(), 2u);
+    }
+  }
+}
+
+TEST(ConvertTest, NothingButAPlainRegularFileIsReadAhead) {
+  // A disk that cannot tell files apart, like a link, a device or a FIFO,
+  // whose bytes a read ahead would take: all is left to the turn.
+  MemoryDisk disk;
+  const std::string source = NativePath("a.tbl"), destination = NativePath("a.txt");
+  disk.AddFile(source, Tbl({"x"}));
+  Conversion conversion(disk, kExport, {SourcePath(source), DestinationPath(destination)});
+  EXPECT_FALSE(conversion.PrepareAhead());
+  EXPECT_EQ(disk.calls, Lines{});
+  RecordingReporter reporter;
+  conversion.Run(reporter);
+  EXPECT_EQ(reporter.events.size(), 2u);
+  std::string written;
+  EXPECT_TRUE(disk.Contents(destination, &written));
+  EXPECT_EQ(written, "x");
+}
+
+}  // namespace
+}  // namespace strforge

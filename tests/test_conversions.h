@@ -1,0 +1,142 @@
+// What the tests of the drivers and the batches run them on: a record of
+// what they report, a memory disk that tells files apart the way the real
+// ones do, and one that any thread may use.
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/convert.h"
+#include "fsutil/path_style.h"
+#include "test_memory_disk.h"
+
+namespace strforge {
+
+// Every report line and warning, in the order they came.
+class RecordingReporter : public Reporter {
+ public:
+  void Line(std::string_view line) override { events.emplace_back(line); }
+  void Warning(std::string_view, std::string_view warning, WarningAbout) override {
+    events.push_back("warning: " + std::string(warning));
+  }
+
+  std::vector<std::string> events;
+};
+
+// A native absolute path: the root, then `rel` with "/" as the separator.
+inline std::string NativePath(std::string rel) {
+  const PathStyle& style = NativePaths();
+  std::replace(rel.begin(), rel.end(), '/', style.separator);
+  return (style.drive_letters ? "C:" : "") + std::string(1, style.separator) + rel;
+}
+
+// A memory disk whose files have identities, and whose saves overwrite a
+// file in place, keeping its identity, as a save through a link or into a
+// full directory does.
+class IdentityDisk : public MemoryDisk {
+ public:
+  bool RegularFileIdentity(const std::string& path, FileId* id) override {
+    calls.push_back("RegularFileIdentity " + path);
+    return Identity(path, id);
+  }
+  bool SavedOver(const FileId& id) override { return saved_over_.count(id.index) != 0; }
+  bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
+                   SysError* error) override {
+    FileId id;
+    const bool existed = Identity(path, &id);
+    if (!MemoryDisk::ReplaceFile(path, bytes, access, error)) return false;
+    if (existed) saved_over_.insert(id.index);
+    return true;
+  }
+
+  // Puts a new file in place of the one at `path`, as another program
+  // that saves by renaming does.
+  void Renew(const std::string& path, std::string contents) {
+    AddFile(path, std::move(contents));
+    ids_[path] = next_id_++;
+  }
+
+ private:
+  bool Identity(const std::string& path, FileId* id) {
+    std::string contents;
+    if (!Contents(path, &contents)) return false;
+    auto [found, added] = ids_.try_emplace(path, next_id_);
+    if (added) ++next_id_;
+    *id = FileId{7, found->second};
+    return true;
+  }
+
+  std::map<std::string, uint64_t> ids_;
+  std::set<uint64_t> saved_over_;
+  uint64_t next_id_ = 1;
+};
+
+// Any thread may call it: every call goes to `disk` under one lock.
+class LockedDisk : public Disk {
+ public:
+  explicit LockedDisk(Disk& disk) : disk_(disk) {}
+
+  bool FileExists(const std::string& path) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disk_.FileExists(path);
+  }
+  bool DirectoryExists(const std::string& path) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disk_.DirectoryExists(path);
+  }
+  bool MakeDirectory(const std::string& path) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disk_.MakeDirectory(path);
+  }
+  std::string CurrentDirectory() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disk_.CurrentDirectory();
+  }
+  bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries,
+                     SysError* error) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disk_.ListDirectory(dir, entries, error);
+  }
+  size_t PathLimit() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disk_.PathLimit();
+  }
+  bool DirectoryIdentity(const std::string& path, FileId* id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disk_.DirectoryIdentity(path, id);
+  }
+  // The memory disk's open file holds a copy of the bytes.
+  std::unique_ptr<InputFile> OpenForRead(const std::string& path, SysError* error) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disk_.OpenForRead(path, error);
+  }
+  bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
+                   SysError* error) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disk_.ReplaceFile(path, bytes, access, error);
+  }
+  bool RegularFileIdentity(const std::string& path, FileId* id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disk_.RegularFileIdentity(path, id);
+  }
+  bool SavedOver(const FileId& id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disk_.SavedOver(id);
+  }
+  std::string ErrorText(SysError error) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disk_.ErrorText(error);
+  }
+
+ private:
+  Disk& disk_;
+  std::mutex mutex_;
+};
+
+}  // namespace strforge
