@@ -1,5 +1,4 @@
 // The process on POSIX: argv is already split by the shell.
-#include <dlfcn.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -8,6 +7,11 @@
 #include "cli/command_line.h"
 #include "cli/process.h"
 #include "console/terminal.h"
+
+// The linker places this symbol at the executable's ELF header, the first
+// byte of its image, wherever the image was loaded; a static executable has
+// no dynamic loader to ask.
+extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));
 
 namespace strforge {
 namespace {
@@ -45,9 +49,7 @@ std::string ModulePathOf(const void*) {
 }
 
 uintptr_t ImageOffset(const void* address) {
-  Dl_info info;
-  if (dladdr(address, &info) == 0 || !info.dli_fbase) return 0;
-  return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_fbase);
+  return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(__ehdr_start);
 }
 
 void ShowFailureText(std::string_view text) {
