@@ -1,8 +1,11 @@
 // The process on POSIX: argv is already split by the shell.
 #include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <thread>
 
 #include "cli/command_line.h"
 #include "cli/process.h"
@@ -50,6 +53,23 @@ std::string ModulePathOf(const void*) {
 
 uintptr_t ImageOffset(const void* address) {
   return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(__ehdr_start);
+}
+
+unsigned UsableCpus() {
+  // A machine of very many CPUs needs a wider set than cpu_set_t.
+  for (size_t cpus = CPU_SETSIZE; cpus <= 65536; cpus *= 2) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (!set) break;
+    const size_t size = CPU_ALLOC_SIZE(cpus);
+    const bool known = sched_getaffinity(0, size, set) == 0;
+    const int error = errno;
+    const int count = known ? CPU_COUNT_S(size, set) : 0;
+    CPU_FREE(set);
+    if (known) return count > 0 ? static_cast<unsigned>(count) : 1;
+    if (error != EINVAL) break;
+  }
+  const unsigned all = std::thread::hardware_concurrency();
+  return all > 0 ? all : 1;
 }
 
 void ShowFailureText(std::string_view text) {

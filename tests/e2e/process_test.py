@@ -1,18 +1,21 @@
 """The built executable as a process: the code address its failure report
-names, checked against the executable's own symbols.
+names, checked against the executable's own symbols, and the threads a
+batch starts on the CPUs it was given.
 
 Usage: process_test.py EXE [--wine WINE_RUN] --nm NM
 """
 
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool import Tree, parse_args  # noqa: E402
+from tool import Tree, parse_args, tbl  # noqa: E402
 
 TOOL = None
 NM = None
@@ -78,6 +81,58 @@ class FailureAddressTest(unittest.TestCase):
                 self.assertTrue(match, err)
                 self.assertEqual(int(match.group(1), 16), expected,
                                  f"{match.group(1).decode()} against {expected:08X}")
+
+
+@unittest.skipIf(sys.platform != "linux", "the CPUs are pinned by taskset, threads seen by strace")
+class WorkersTest(unittest.TestCase):
+    """strace sees every thread a run starts (clone and clone3 calls). A
+    sanitizer's runtime may start threads of its own: the workers are what
+    a batch of many files starts beyond a batch of one, which never has
+    any."""
+
+    def setUp(self):
+        for program in ("taskset", "strace"):
+            if not shutil.which(program):
+                self.skipTest(f"{program} is not installed")
+        if TOOL.wine:
+            self.skipTest("Wine starts threads of its own")
+        self.tree = Tree()
+        self.addCleanup(self.tree.close)
+        self.tree.write("one/a.tbl", tbl(b"entry"))
+        for k in range(24):
+            self.tree.write(f"many/d{k % 3}/{k}.tbl", tbl(b"entry %d" % k, b"\r\n\x00"))
+        self.cpus = sorted(os.sched_getaffinity(0))
+
+    def threads_started(self, cpus, tree):
+        """How many threads a batch export of the tree starts on those CPUs."""
+        out = os.path.join(self.tree.root, "out")
+        shutil.rmtree(out, ignore_errors=True)
+        # The leak check at the end of an AddressSanitizer run refuses ptrace.
+        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+        with tempfile.NamedTemporaryFile(prefix="strforge-strace-") as log:
+            command = ["taskset", "-c", ",".join(map(str, cpus)),
+                       "strace", "-f", "-qq", "-e", "trace=clone,clone3", "-o", log.name,
+                       TOOL.exe, "/e", os.path.join(self.tree.root, tree, "*.tbl"), out]
+            done = subprocess.run(command, capture_output=True, timeout=120, env=env)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertTrue(os.listdir(out))
+            return len(re.findall(rb"\bclone3?\(", log.read()))
+
+    def workers(self, cpus):
+        return self.threads_started(cpus, "many") - self.threads_started(cpus, "one")
+
+    def test_one_cpu_starts_no_worker(self):
+        self.assertEqual(self.workers(self.cpus[:1]), 0)
+
+    def test_more_cpus_start_workers(self):
+        # The same observation sees the workers where there may be some: one
+        # on two CPUs, two on three (ThreadSanitizer starts a thread of its
+        # own beside the first).
+        if len(self.cpus) < 3:
+            self.skipTest("fewer than three CPUs to run on")
+        two = self.workers(self.cpus[:2])
+        self.assertGreaterEqual(two, 1)
+        self.assertEqual(self.workers(self.cpus[:3]), two + 1)
 
 
 def main():
