@@ -195,6 +195,15 @@ class Bench:
         print(f"  {name}: " + " | ".join(parts))
         return row
 
+    def baseline_against(self, row, reference):
+        """The baseline's own ratio to the reference, within each round:
+        the figure before a change beside the one after it."""
+        times = row["times"]
+        if "baseline" in times:
+            ratio = statistics.median(b / r for b, r in zip(times["baseline"], times[reference]))
+            row["baseline_ratio"] = ratio
+            print(f"  {row['name']}: baseline / {reference} = {ratio:.2f}")
+
     def fresh(self, dst, runner):
         def go():
             remove(dst)
@@ -248,6 +257,7 @@ class Bench:
         remove(ref)
         for row, pinned in rows:
             runs, times = row["runs"], row["times"]
+            self.baseline_against(row, "cp -r")
             if "atomic_copy" in times:
                 alone = statistics.median(c / b for b, c in zip(times["cp -r"], times["atomic_copy"]))
                 print(f"  {row['name']}: atomic saves alone, atomic_copy / cp -r = {alone:.2f}")
@@ -257,14 +267,21 @@ class Bench:
             self.target(f"{row['name']}: peak RSS at most 3 x largest file + 4 MiB + paths",
                         runs["strforge"]["peak_rss"], limit, mib=True)
 
-        # The list of paths is the only thing a batch may grow by.
+        # The list of paths is the only thing a batch may grow by. The peak
+        # of a run moves by some pages from run to run (where the image and
+        # its heap land, how far the workers are ahead): the least of three
+        # runs each.
         single = self.path("single.txt")
         biggest = max(files_below(self.tree).values(), key=os.path.getsize)
         _, one_rss = self.tool("/e", biggest, single)
-        _, rss1 = self.tool("/e", self.tree + "/*.tbl", out)
-        remove(out)
-        _, rss4 = self.tool("/e", self.tree4 + "/*.tbl", out)
-        remove(out)
+
+        def least_rss(tree):
+            peaks = []
+            for _ in range(3):
+                peaks.append(self.tool("/e", tree + "/*.tbl", out)[1])
+                remove(out)
+            return min(peaks)
+        rss1, rss4 = least_rss(self.tree), least_rss(self.tree4)
         n1, n4 = self.tree_info["files"], 4 * self.tree_info["files"]
         paths4 = sum(len(p) for p in files_below(self.tree4).values())
         per_file = (rss4 - rss1) / (n4 - n1)
@@ -331,6 +348,7 @@ class Bench:
                                                     self.tool(key, source, ref, exe=self.baseline))))
             row = self.interleaved(f"single {what}", runs, rounds,
                                    note=f"{os.path.getsize(source)} bytes")
+            self.baseline_against(row, "cp")
             self.target(f"single {what}: median of strforge / cp at most 0.7",
                         row["runs"]["cp"]["ratio_median"], 0.7)
         remove(out)
