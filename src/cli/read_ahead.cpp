@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "cli/process.h"
+
 namespace strforge {
 
 // The thread that saves, in order, does about as much as the others
-// together: beyond two of them, more only cost memory.
+// together: beyond two of them, more only cost memory. They are counted
+// from the CPUs this process may use: on one, workers would only take
+// turns with the thread that saves.
 size_t ReadAheadThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores <= 1 ? 0 : std::min<size_t>(cores - 1, 2);
+  const unsigned cpus = UsableCpus();
+  return cpus <= 1 ? 0 : std::min<size_t>(cpus - 1, 2);
 }
 
 }  // namespace strforge
