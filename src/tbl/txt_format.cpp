@@ -1,12 +1,36 @@
 // The .txt text form: one encoded entry a line, CR LF between lines.
 #include "tbl/txt_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tbl/codec.h"
 #include "tbl/tbl_file.h"
 
 namespace strforge {
+
+namespace {
+
+// The first `c` in [p, end), or end.
+const char* Next(const char* p, const char* end, char c) {
+  const void* found = std::memchr(p, c, static_cast<size_t>(end - p));
+  return found ? static_cast<const char*>(found) : end;
+}
+
+// Whether a NUL in text[from, size) stands where a line begins, so that the
+// text ends there. Every CR ends a line and takes one LF right after it
+// along, so a line begins after a CR or a CR LF.
+bool TextEndsIn(std::string_view text, size_t from) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  for (const char* p = Next(begin + from, end, '\0'); p < end; p = Next(p + 1, end, '\0')) {
+    const size_t at = static_cast<size_t>(p - begin);
+    if (at == 0 || p[-1] == '\r' || (p[-1] == '\n' && at >= 2 && p[-2] == '\r')) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 std::vector<std::string_view> SplitTxtLines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -33,16 +57,26 @@ bool TTblFile::LoadTxt(const std::string& path) {
   }
   const uint64_t size = file->Size();
   failure.file_size = size;
+  // Read in growing pieces, up to the end of the text: a NUL where a line
+  // would begin ends it, and nothing after it is needed.
   std::string bytes;
-  bytes.resize(size);
-  size_t got = file->Read(bytes.data(), bytes.size());
-  file.reset();
-  if (got < size) {
-    // The file came back shorter than its size: a failed read.
-    failure.code = kTblNoFile;
-    failure.value = got;
-    Fail(failure);
+  size_t have = 0;
+  for (;;) {
+    const size_t want = static_cast<size_t>(
+        std::min<uint64_t>(size, std::max<uint64_t>(kTxtFirstRead, uint64_t{2} * have)));
+    bytes.resize(want);
+    const size_t from = have;
+    have += file->Read(bytes.data() + from, want - from);
+    if (have < want) {
+      // The file came back shorter than its size: a failed read.
+      file.reset();
+      failure.code = kTblNoFile;
+      failure.value = have;
+      Fail(failure);
+    }
+    if (have == size || TextEndsIn(bytes, from)) break;
   }
+  file.reset();
 
   std::vector<std::string_view> lines = SplitTxtLines(bytes);
   Items.resize(lines.size());

@@ -1,6 +1,7 @@
 // The line rules of the .txt form.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -11,5 +12,11 @@ namespace strforge {
 // of the file where a line would begin ends the text. LF alone is an
 // ordinary byte. The views point into `text`.
 std::vector<std::string_view> SplitTxtLines(std::string_view text);
+
+// LoadTxt reads a file larger than this in pieces, the first this large and
+// each later one as large as all before it, and stops after the piece in
+// which the text ends: a file whose text ends early costs at most this plus
+// twice its text, whatever follows.
+constexpr size_t kTxtFirstRead = size_t{1} << 20;
 
 }  // namespace strforge
