@@ -5,13 +5,17 @@
 #include <string_view>
 #include <vector>
 
+#include "tbl/txt_checks.h"
+
 namespace strforge {
 
 // Cuts the bytes of a .txt file into lines: a line ends at CR (a following
 // LF is dropped with it), a NUL ends a line's content, and a NUL or the end
 // of the file where a line would begin ends the text. LF alone is an
-// ordinary byte. The views point into `text`.
-std::vector<std::string_view> SplitTxtLines(std::string_view text);
+// ordinary byte. The views point into `text`. On the way it notes in
+// *findings, whose file_size the caller has set, what an export never
+// writes.
+std::vector<std::string_view> SplitTxtLines(std::string_view text, TxtFindings* findings);
 
 // LoadTxt reads a file larger than this in pieces, the first this large and
 // each later one as large as all before it, and stops after the piece in
