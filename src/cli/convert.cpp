@@ -81,7 +81,7 @@ std::unique_ptr<PreparedConversion> PrepareImport(const std::string& tblPath,
   if (!RealDisk().RegularFileIdentity(txtPath, &ahead->source)) return nullptr;
   ahead->table = std::make_unique<TTblFile>();
   ahead->table->LoadTxt(txtPath);
-  ahead->warnings = ImportWarnings(txtPath, ahead->table->Items);
+  ahead->warnings = ImportWarnings(txtPath, ahead->table->Items, ahead->table->Findings);
   ahead->bytes = ahead->table->EncodeTbl(tblPath);
   return ahead;
 }
@@ -113,7 +113,8 @@ void ImportFile(const std::string& tblPath, const std::string& txtPath,
     return;
   }
   table.LoadTxt(txtPath);
-  FinishImport(table, tblPath, txtPath, ImportWarnings(txtPath, table.Items), nullptr);
+  FinishImport(table, tblPath, txtPath, ImportWarnings(txtPath, table.Items, table.Findings),
+               nullptr);
 }
 
 }  // namespace strforge
