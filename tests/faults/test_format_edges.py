@@ -125,6 +125,12 @@ class HugeFileTest(Case):
                     self.assertSucceeded(result, lines(imported(self.p("big.txt")),
                                                        saved(self.p("big.tbl"))))
                     self.assertEqual(self.tree.read("big.tbl"), tbl(*entries))
+                    # How much was never read comes from the file's size.
+                    self.assertEqual(result[2], (
+                        f"strforge: {self.p('big.txt')}: warning: line 3 begins with a NUL byte, "
+                        "which ends the text: the table gets 2 entries, and the 4,294,967,289 "
+                        "bytes after the NUL are not read; remove the NUL, or write <0> where an "
+                        "entry needs that byte\n").encode())
                     os.remove(self.p("big.tbl"))
                 self.assertFast(elapsed, 2)
                 self.assertLess(peak, 64)
