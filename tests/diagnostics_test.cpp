@@ -240,8 +240,11 @@ TEST(DiagnosticsTest, ImportWarningsAboutTheBytesOfTheFile) {
        {w + "the file is UTF-16 little-endian text (line 1 has a NUL in every other byte), and "
             "the tool reads 8-bit bytes as they stand: the first NUL cuts line 1 short, so the "
             "table gets 1 entry" + own_page}},
-      {"replacement characters", "Caf\xEF\xBF\xBD du Port\r\nok\r\nd\xEF\xBF\xBDj\xEF\xBF\xBD",
-       {w + "entry 0 (line 1)" + fffd, w + "entry 2 (line 3)" + fffd}},
+      // As many as the cap: no count line.
+      {"replacement characters",
+       "Caf\xEF\xBF\xBD du Port\r\nok\r\nd\xEF\xBF\xBDj\xEF\xBF\xBD\r\n\xEF\xBF\xBD",
+       {w + "entry 0 (line 1)" + fffd, w + "entry 2 (line 3)" + fffd,
+        w + "entry 3 (line 4)" + fffd}},
       {"every kind in its order, then the entries' own",
        "\xEF\xBB\xBFx\r\n\r\ny\nz\0q\r\nw\xEF\xBF\xBD\r\n\0tail"s,
        {w + "the file begins with EF BB BF, the byte-order mark of UTF-8, and the tool reads "

@@ -136,6 +136,7 @@ TEST(TxtChecksTest, MarksAndUtf16) {
       {"one code unit", Utf16("A\r\nB", true), {"NUL in line 0, 1 bytes",
                                                "ends at line 1, 4 unread"}},
       {"a NUL that is not every other byte", "ab\0c\0d"s, {"NUL in line 0, 4 bytes"}},
+      {"NULs that change sides", "N\0a\0\0m\0e"s, {"NUL in line 0, 7 bytes"}},
       {"UTF-16 after line 1", "ab\r\n" + Utf16("cdef", true), {"NUL in line 1, 7 bytes"}},
   });
 }

@@ -204,11 +204,11 @@ TEST_F(TxtReadTest, ATextThatEndsEarlyIsReadNoFurtherThanTwiceItsEnd) {
        {line(piece - 1)}},
       {"in the third piece", "x\r\n" + line(2 * piece + 7) + "\r\n\0"s,
        {"x", line(2 * piece + 7)}},
-      // Not at the start of a line: the text goes on after that line.
-      {"after an LF alone", line(piece - 1) + "\n\0cut\r\nb\r\n\0"s,
+      // Not at the start of a line: the text goes on, past the piece.
+      {"after an LF alone", line(piece - 1) + "\n\0"s + line(piece) + "\r\nb\r\n\0"s,
        {line(piece - 1) + "\n", "b"}},
-      {"after CR LF LF", line(piece - 3) + "\r\n\n\0cut\r\n\0"s,
-       {line(piece - 3), "\n"}},
+      {"after CR LF LF", line(piece - 3) + "\r\n\n\0"s + line(piece) + "\r\nc\r\n\0"s,
+       {line(piece - 3), "\n", "c"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

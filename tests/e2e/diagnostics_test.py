@@ -424,6 +424,26 @@ class EditTest(Case):
                            [f"{txt_path}: warning: {w}" for w in warnings], 0,
                            files={"a.txt": data, "a.tbl": tbl(*entries)})
 
+    def test_a_batch_warns_about_each_file(self):
+        # The files a batch reads ahead warn as the others do.
+        edited = {"in/a.tbl.txt": GAME_TXT.replace(b"\r\n", b"\n"),
+                  "in/b.tbl.txt": GAME_TXT,
+                  "in/sub/c.tbl.txt": b"\xef\xbb\xbf" + GAME_TXT}
+        for rel, data in edited.items():
+            self.tree.write(rel, data)
+        rc, out, err = self.run_tool("/i", self.rel("in/*.txt"), "out")
+        self.assertEqual(rc, 0)
+        self.assertEqual(sorted(self.diagnostics(err, rc)), [
+            self.p("in/a.tbl.txt") + ": warning: the file holds line feeds (LF) but not a single "
+            "CR: its line ends were turned into LF, so it reads as one entry of 10 lines, LF "
+            "bytes and all; give it back CR LF line ends, which an export writes between entries",
+            self.p("in/sub/c.tbl.txt") + ": warning: the file begins with EF BB BF, the "
+            "byte-order mark of UTF-8, and the tool reads 8-bit bytes as they stand: entry 0 "
+            "(line 1) gets these 3 bytes in front of its text; harmless if the game's own text "
+            "begins so, otherwise save the file without a byte-order mark"])
+        self.assertEqual(self.tree.read("out/a.tbl"), tbl(b"\n".join(GAME)))
+        self.assertEqual(self.tree.read("out/b.tbl"), tbl(*GAME))
+
     def test_a_clean_round_trip_warns_of_nothing(self):
         every_byte = bytes(range(256))
         tables = {
