@@ -164,10 +164,10 @@ void ByteWarnings(const std::vector<std::string>& items, const TxtFindings& f,
   const Mark& mark = marks[static_cast<size_t>(f.bom)];
   if (f.utf16 != TxtUtf16::kNone) {
     // Its NUL bytes are what cuts the text; they are told here, not below.
-    std::string seen = f.bom == TxtBom::kNone
-                           ? std::string()
-                           : "it begins with the byte-order mark " + std::string(mark.bytes) +
-                                 " and ";
+    const std::string seen =
+        f.bom == TxtBom::kNone
+            ? std::string()
+            : "it begins with the byte-order mark " + std::string(mark.bytes) + " and ";
     std::string cut = "the first NUL cuts line 1 short";
     if (f.nul_end_line > 0) {
       cut += " and the one at the start of line " + Grouped(f.nul_end_line + 1) +
