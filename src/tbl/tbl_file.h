@@ -10,6 +10,7 @@
 
 #include "fsutil/disk.h"
 #include "base/exception.h"
+#include "tbl/txt_checks.h"
 
 namespace strforge {
 
@@ -112,6 +113,9 @@ class TTblFile {
 
   std::vector<std::string> Items;
   std::vector<uint16_t> Offsets;  // as LoadTbl last read them
+  // What the last LoadTxt that read its file saw there that an export
+  // never writes; the import's warnings tell it.
+  TxtFindings Findings;
 
   // Each returns true or raises the table's exception; SaveTxt returns
   // false, touching nothing, for a table without entries.
