@@ -397,6 +397,22 @@ TEST(DiagnosticsTest, FailureLinesFromTheOperations) {
        },
        txt + ": the text file begins with a NUL byte, so it holds no lines; there is nothing "
              "to import (code 7)"},
+      {"7: UTF-16 big-endian text without a byte-order mark",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "\0N\0e\0w\0\r\0\n\0Q"s);
+         t.LoadTxt(txt);
+       },
+       txt + ": the text file begins with a NUL byte, so it holds no lines: it looks like "
+             "UTF-16 big-endian text (a NUL in every other byte), and the tool reads 8-bit "
+             "bytes as they stand; save the file in the game's 8-bit code page, as it was "
+             "exported (code 7)"},
+      {"7: a NUL, then a text that only starts like UTF-16",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "\0N\0e\0w Game"s);
+         t.LoadTxt(txt);
+       },
+       txt + ": the text file begins with a NUL byte, so it holds no lines; there is nothing "
+             "to import (code 7)"},
       {"7: a table without entries",
        [&](MemoryDisk&, TTblFile& t) { t.SaveTbl(tbl); },
        tbl + ": the table has no entries; the file holds only a count of 0 (code 7)"},

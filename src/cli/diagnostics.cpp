@@ -84,6 +84,10 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
     case TblStep::kLoadTxtFirstNul:
       return "the text file begins with a NUL byte, so it holds no lines; there is nothing to "
              "import";
+    case TblStep::kLoadTxtUtf16:
+      return "the text file begins with a NUL byte, so it holds no lines: it looks like UTF-16 "
+             "big-endian text (a NUL in every other byte), and the tool reads 8-bit bytes as "
+             "they stand; save the file in the game's 8-bit code page, as it was exported";
     case TblStep::kSaveTxtWrite:
       return WithReason("cannot write the text file", f, reason);
   }

@@ -66,6 +66,7 @@ enum class TblStep {
   kLoadTxtRead,      // [1] it did not come back whole: bytes_read, file_size
   kLoadTxtEmpty,     // [7] no lines: the file is empty
   kLoadTxtFirstNul,  // [7] no lines: its first byte is NUL
+  kLoadTxtUtf16,     // [7] no lines: its first byte is the NUL of UTF-16 big-endian text
 
   // SaveTxt.
   kSaveTxtWrite,  // [8] the file cannot be written: sys_error

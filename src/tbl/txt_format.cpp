@@ -113,7 +113,14 @@ bool TTblFile::LoadTxt(const std::string& path) {
   std::vector<std::string_view> lines = SplitTxtLines(bytes, &Findings);
   Items.resize(lines.size());
   if (lines.empty()) {
-    Fail(kTblEmpty, size == 0 ? TblStep::kLoadTxtEmpty : TblStep::kLoadTxtFirstNul, failure);
+    if (size == 0) Fail(kTblEmpty, TblStep::kLoadTxtEmpty, failure);
+    // Text saved as UTF-16 big-endian without a byte-order mark begins
+    // with the NUL of its first letter.
+    TxtFindings encoding;
+    CheckEncoding(bytes, bytes.size(), &encoding);
+    Fail(kTblEmpty,
+         encoding.utf16 == TxtUtf16::kBig ? TblStep::kLoadTxtUtf16 : TblStep::kLoadTxtFirstNul,
+         failure);
   }
   for (size_t i = 0; i < lines.size(); ++i) {
     Items[i] = DecodeText(lines[i]);

@@ -183,6 +183,12 @@ class FailureLineTest(Case):
              ["/i", "a.txt", "a.tbl"], [],
              "{a.txt}: the text file begins with a NUL byte, so it holds no lines; there is "
              "nothing to import (code 7)"),
+            ("7: UTF-16 big-endian without a byte-order mark",
+             {"a.txt": "New Game\r\nQuit".encode("utf-16-be")}, ["/i", "a.txt", "a.tbl"], [],
+             "{a.txt}: the text file begins with a NUL byte, so it holds no lines: it looks like "
+             "UTF-16 big-endian text (a NUL in every other byte), and the tool reads 8-bit bytes "
+             "as they stand; save the file in the game's 8-bit code page, as it was exported "
+             "(code 7)"),
             ("8: no directory for the .txt", {"a.tbl": tbl(b"x")}, ["/e", "a.tbl", "no/a.txt"],
              [loaded("{a.tbl}")],
              "{no/a.txt}: cannot write the text file: " + system_reason("no directory") +
