@@ -88,18 +88,24 @@ void ConvertTree(const std::string& source, const std::string& target,
   for (size_t k = 0; k < found.size(); ++k) {
     const std::string& path = found[k];
     const std::string to = destination(k);
-    // Files of one directory come in a row: one check serves them all.
+    // Files of one directory come in a row: one check serves them all. A
+    // directory that could not be made is what that file's save fails
+    // with; the next file of it tries again.
     std::string destination_dir = ExtractDirPart(to);
+    DirectoryFailure failed;
     if (destination_dir != ready_dir) {
-      ForceDirectories(disk, destination_dir);
-      ready_dir = std::move(destination_dir);
+      ready_dir.clear();
+      if (ForceDirectories(disk, destination_dir, NativePaths(), &failed)) {
+        ready_dir = std::move(destination_dir);
+      }
     }
+    const DirectoryFailure* missing_directory = failed.dir.empty() ? nullptr : &failed;
     std::unique_ptr<PreparedConversion> prepared = ahead.Take(k);
     if (is_export) {
-      ExportFile(path, to, prepared.get());
+      ExportFile(path, to, prepared.get(), missing_directory);
     } else {
       if (!EndsWithTbl(to)) WriteWarnings(path, {NotATableWarning(path, to)});
-      ImportFile(to, path, prepared.get());
+      ImportFile(to, path, prepared.get(), missing_directory);
     }
     ahead.Recycle(std::move(prepared));
   }

@@ -39,11 +39,12 @@ bool StillCurrent(const PreparedConversion* ahead, const std::string& source) {
 
 // An export from its load on: what the load revealed, then the save.
 void FinishExport(TTblFile& table, const std::string& tblPath, const std::string& txtPath,
-                  const std::vector<std::string>& warnings, const std::string& bytes) {
+                  const std::vector<std::string>& warnings, const std::string& bytes,
+                  const DirectoryFailure* missing_directory) {
   // What the load reveals is told before the next report line.
   WriteWarnings(tblPath, warnings);
   WriteLine(FormatReport("File \"%s\" was successful loaded.", {tblPath}));
-  if (table.SaveTxtBytes(txtPath, bytes)) {
+  if (table.SaveTxtBytes(txtPath, bytes, missing_directory)) {
     WriteLine(FormatReport("File \"%s\" was successful exported to \"%s\".", {tblPath, txtPath}));
   } else {
     WriteLine(FormatReport("File \"%s\" was saved with error to \"%s\".", {tblPath, txtPath}));
@@ -53,13 +54,14 @@ void FinishExport(TTblFile& table, const std::string& tblPath, const std::string
 // An import from its load on. The bytes are made after the report line
 // when they were not made ahead: a table beyond the format fails there.
 void FinishImport(TTblFile& table, const std::string& tblPath, const std::string& txtPath,
-                  const std::vector<std::string>& warnings, const std::string* bytes) {
+                  const std::vector<std::string>& warnings, const std::string* bytes,
+                  const DirectoryFailure* missing_directory) {
   WriteWarnings(txtPath, warnings);
   WriteLine(FormatReport("File \"%s\" was successful imported.", {txtPath}));
   if (bytes) {
-    table.SaveTblBytes(tblPath, *bytes);
+    table.SaveTblBytes(tblPath, *bytes, missing_directory);
   } else {
-    table.SaveTbl(tblPath);
+    table.SaveTblBytes(tblPath, table.EncodeTbl(tblPath), missing_directory);
   }
   WriteLine(FormatReport("File \"%s\" was successful saved.", {tblPath}));
 }
@@ -88,9 +90,10 @@ std::unique_ptr<PreparedConversion> PrepareImport(const std::string& tblPath,
 }
 
 void ExportFile(const std::string& tblPath, const std::string& txtPath,
-                PreparedConversion* ahead) {
+                PreparedConversion* ahead, const DirectoryFailure* missing_directory) {
   if (StillCurrent(ahead, tblPath)) {
-    FinishExport(*ahead->table, tblPath, txtPath, ahead->warnings, ahead->bytes);
+    FinishExport(*ahead->table, tblPath, txtPath, ahead->warnings, ahead->bytes,
+                 missing_directory);
     return;
   }
   TTblFile table;
@@ -99,13 +102,15 @@ void ExportFile(const std::string& tblPath, const std::string& txtPath,
     return;
   }
   table.LoadTbl(tblPath);
-  FinishExport(table, tblPath, txtPath, ExportWarnings(tblPath, table.Items), table.EncodeTxt());
+  FinishExport(table, tblPath, txtPath, ExportWarnings(tblPath, table.Items), table.EncodeTxt(),
+               missing_directory);
 }
 
 void ImportFile(const std::string& tblPath, const std::string& txtPath,
-                PreparedConversion* ahead) {
+                PreparedConversion* ahead, const DirectoryFailure* missing_directory) {
   if (StillCurrent(ahead, txtPath)) {
-    FinishImport(*ahead->table, tblPath, txtPath, ahead->warnings, &ahead->bytes);
+    FinishImport(*ahead->table, tblPath, txtPath, ahead->warnings, &ahead->bytes,
+                 missing_directory);
     return;
   }
   TTblFile table;
@@ -114,7 +119,8 @@ void ImportFile(const std::string& tblPath, const std::string& txtPath,
     return;
   }
   table.LoadTxt(txtPath);
-  FinishImport(table, tblPath, txtPath, ImportWarnings(txtPath, table.Items), nullptr);
+  FinishImport(table, tblPath, txtPath, ImportWarnings(txtPath, table.Items), nullptr,
+               missing_directory);
 }
 
 }  // namespace strforge

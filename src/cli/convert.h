@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fsutil/disk.h"
+#include "fsutil/paths.h"
 #include "tbl/tbl_file.h"
 
 namespace strforge {
@@ -31,11 +32,15 @@ std::unique_ptr<PreparedConversion> PrepareImport(const std::string& tblPath,
 
 // Converts the .tbl file `tblPath` into the text file `txtPath`. What was
 // prepared ahead is used only while its source is still the file it read.
+// Given the directory that could not be made for the destination, the
+// save fails with it, writing nothing.
 void ExportFile(const std::string& tblPath, const std::string& txtPath,
-                PreparedConversion* ahead = nullptr);
+                PreparedConversion* ahead = nullptr,
+                const DirectoryFailure* missing_directory = nullptr);
 // Converts the text file `txtPath` into the .tbl file `tblPath`.
 void ImportFile(const std::string& tblPath, const std::string& txtPath,
-                PreparedConversion* ahead = nullptr);
+                PreparedConversion* ahead = nullptr,
+                const DirectoryFailure* missing_directory = nullptr);
 
 // Puts the paths, left to right, in place of the "%s" markers of a report
 // template; nothing else is interpreted, and a "%" in a path stays as is.
