@@ -411,7 +411,7 @@ TEST_P(SaveTest, WritesThroughTheProcesssOwnDescriptors) {
   };
   const Opened opened[] = {
       {"appending", O_WRONLY | O_APPEND, old + Bytes()},
-      {"at byte 4", O_WRONLY, old.substr(0, 4) + Bytes() + old.substr(4 + Bytes().size())},
+      {"at byte 4", O_RDWR, old.substr(0, 4) + Bytes() + old.substr(4 + Bytes().size())},
   };
   for (const Opened& o : opened) {
     for (const char* form : {"/proc/self/fd/%d", "/dev/fd/%d", "link to /dev/fd/%d"}) {
