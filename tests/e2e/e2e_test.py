@@ -406,6 +406,24 @@ class BatchTest(Case):
         self.assertEqual(self.tree.read("in/a.tbl.txt"), b"A" * 60000)
         self.assertFalse(os.path.exists(self.tree.at("in/a.tbl.txt.txt")))
 
+    def test_a_source_overwritten_under_a_second_name_is_read_as_it_is_now(self):
+        # out/a.tbl.txt is a second name of in/b.tbl: a.tbl's text goes into
+        # that one file, and b.tbl, likely read ahead as a table meanwhile,
+        # no longer reads as one (its offsets, all "AA", do not ascend).
+        if TOOL.wine:
+            self.skipTest("the order of a directory's files is the system's")
+        self.tree.write("in/a.tbl", tbl(b"A" * 60000))
+        self.tree.write("in/b.tbl", tbl(b"old"))
+        os.mkdir(self.tree.at("out"))
+        os.link(self.tree.at("in/b.tbl"), self.tree.at("out/a.tbl.txt"))
+        rc, out, err = self.run_tool("/e", "in" + TOOL.sep + "*.tbl", "out")
+        self.assertEqual(rc, 1)
+        self.assertEqual(out, BANNER + lines(
+            loaded(self.p("in/a.tbl")), exported(self.p("in/a.tbl"), self.p("out/a.tbl.txt"))))
+        self.assertIn(b"(code 2)", err)
+        self.assertFailureReport(err)
+        self.assertEqual(self.tree.read("in/b.tbl"), b"A" * 60000)
+
     def test_damaged_third_of_five_stops_the_batch(self):
         for i in range(1, 6):
             self.tree.write(f"in/{i}.tbl", tbl(b"ok") if i != 3 else b"\x01\x00\x09\x00")
