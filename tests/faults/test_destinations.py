@@ -4,7 +4,8 @@ and exit code 1, and the destination keeps every byte."""
 
 import os
 
-from harness import REPORT, Case, exported, file_entry, imported, lines, loaded, saved, tbl
+from harness import (REPORT, Case, exported, file_entry, imported, lines, loaded, saved,
+                     saved_with_error, tbl)
 
 TABLE = tbl(b"one", b"two\r\n")
 TEXT = b"one\r\ntwo<13><10>"
@@ -139,3 +140,22 @@ class UnwritableTest(Case):
                                              f"directory {self.p('ro/out')}: Permission denied "
                                              f"(system error 13) (code {code})")
                 self.assertTreeIs(before)
+
+    def test_the_directory_is_told_at_the_first_file_saved_into_it(self):
+        # An empty table is saved with error, touching nothing, and the run
+        # goes on: the next file of the same directory is the one that
+        # fails with it.
+        self.tree.write("in/a.tbl", tbl())
+        self.tree.write("in/b.tbl", TABLE)
+        os.mkdir(self.p("ro"))
+        os.chmod(self.p("ro"), 0o555)
+        before = self.tree.snapshot()
+        result = self.run_tool("/e", self.p("in") + "/*.tbl", self.p("ro/out"))
+        self.assertFailed(result, lines(
+            loaded(self.p("in/a.tbl")),
+            saved_with_error(self.p("in/a.tbl"), self.p("ro/out/a.tbl.txt")),
+            loaded(self.p("in/b.tbl"))))
+        self.assertDiagnosed(result, f"{self.p('ro/out/b.tbl.txt')}: cannot create the "
+                                     f"directory {self.p('ro/out')}: Permission denied "
+                                     "(system error 13) (code 8)")
+        self.assertTreeIs(before)
