@@ -98,9 +98,9 @@ std::string FollowLinks(std::string path) {
 int OwnDescriptorEntry(const std::string& path) {
   const std::string dir = DirectoryOf(path);
   const std::string name = path.substr(dir.size());
-  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) {
-    return -1;
-  }
+  const bool number = !name.empty() && name.size() <= 9 &&
+                      name.find_first_not_of("0123456789") == std::string::npos;
+  if (!number) return -1;
   char* real = realpath(dir.empty() ? "." : dir.c_str(), nullptr);
   if (!real) return -1;
   const std::string resolved = real;

@@ -221,7 +221,8 @@ class DestinationKindTest(Case):
                     self.tree.write(destination, old)
                     other = self.tree.at("game/" + destination)
                     os.link(self.tree.at(destination), other)
-                    self.assertRun([mode, source, destination], BANNER + report(self.p(destination)))
+                    self.assertRun([mode, source, destination],
+                                   BANNER + report(self.p(destination)))
                     self.assertEqual(self.tree.read("game/" + destination), new)
                     self.assertEqual(os.stat(other).st_nlink, 2)
                     self.assertTrue(os.path.samefile(other, self.tree.at(destination)))
