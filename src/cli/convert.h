@@ -51,8 +51,9 @@ class Conversion {
   bool PrepareAhead();
 
   // The conversion in its turn: every step not done ahead, in order, on
-  // this thread. Raises what a step raises.
-  void Run(Reporter& reporter);
+  // this thread. Raises what a step raises. Given the directory that could
+  // not be made for the destination, the save fails with it.
+  void Run(Reporter& reporter, const DirectoryFailure* missing_directory = nullptr);
 
  private:
   // Runs one step, ahead of the turn when `reporter` is null; false when
@@ -74,6 +75,7 @@ class Conversion {
   std::vector<std::string> warnings_;
   std::string bytes_;
   bool saved_ = false;
+  const DirectoryFailure* missing_directory_ = nullptr;  // for the turn's save
 };
 
 // Converts one file, all of it in turn.

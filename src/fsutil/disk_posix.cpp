@@ -1,6 +1,7 @@
 // The file services on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -52,6 +54,14 @@ bool WriteAll(int fd, std::string_view bytes, SysError* error) {
     ssize_t n = write(fd, bytes.data() + done,
                       std::min<size_t>(bytes.size() - done, 1 << 30));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A descriptor shared with others may have been left non-blocking,
+      // and its flags are not ours to change: wait until it takes more.
+      const int reason = errno;
+      pollfd ready = {fd, POLLOUT, 0};
+      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      errno = reason;
+    }
     if (n <= 0) {
       *error = n < 0 ? errno : ENOSPC;
       return false;
@@ -82,6 +92,47 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
+// The descriptor that `path` names when it is an entry of this process's
+// own descriptor directory (/proc/self/fd/N, /dev/fd/N, /proc/PID/fd/N,
+// /proc/thread-self/fd/N, however the directory is reached), or -1.
+int OwnDescriptorEntry(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  const std::string name = path.substr(dir.size());
+  const bool number = !name.empty() && name.size() <= 9 &&
+                      name.find_first_not_of("0123456789") == std::string::npos;
+  if (!number) return -1;
+  char* real = realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+  if (!real) return -1;
+  const std::string resolved = real;
+  std::free(real);
+  const std::string own = "/proc/" + std::to_string(getpid());
+  const std::string task = own + "/task/";
+  const bool ours =
+      resolved == own + "/fd" ||
+      (resolved.size() > task.size() + 3 && resolved.compare(0, task.size(), task) == 0 &&
+       resolved.compare(resolved.size() - 3, 3, "/fd") == 0 &&
+       resolved.find_first_not_of("0123456789", task.size()) == resolved.size() - 3);
+  return ours ? std::atoi(name.c_str()) : -1;
+}
+
+// Follows the chain of links that begins at `path`, as the system would,
+// and gives the descriptor of this process that one of its hops is (as
+// /dev/stdout leads to /proc/self/fd/1), or -1 when none is.
+int OwnDescriptorBehind(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    const int fd = OwnDescriptorEntry(path);
+    if (fd >= 0) return fd;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char buffer[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof buffer) break;
+    std::string target(buffer, static_cast<size_t>(n));
+    path = target[0] == '/' ? target : DirectoryOf(path) + target;
+  }
+  return -1;
+}
+
 // What stands at a save's path.
 struct Destination {
   Destination() = default;
@@ -96,7 +147,26 @@ struct Destination {
   int flags = 0;        // the open flags of the access asked for
   struct stat st = {};  // of the existing file, links followed
   int fd = -1;          // kDeviceOrFifo: the file, opened with that access
+  int own = -1;         // kOwnDescriptor: the process's, not closed here
 };
+
+// The process's descriptor `fd`, when it is open for writing: a
+// kOwnDescriptor destination. Its access is what counts, not the one asked
+// for: the bytes go through it, and nothing is read.
+bool ExamineOwnDescriptor(int fd, Destination* d, SysError* error) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fstat(fd, &d->st) != 0) {
+    *error = errno;
+    return false;
+  }
+  if ((flags & O_ACCMODE) != O_WRONLY && (flags & O_ACCMODE) != O_RDWR) {
+    *error = EBADF;  // what a write through it would say
+    return false;
+  }
+  d->found = save::Found::kOwnDescriptor;
+  d->own = fd;
+  return true;
+}
 
 // The first step of a save: looks at the path (lstat; stat and the chain
 // only behind a link) and opens an existing destination with the access
@@ -118,6 +188,12 @@ bool ExamineDestination(const std::string& path, SaveAccess access, Destination*
     return true;
   }
   const bool link = S_ISLNK(d->st.st_mode);
+  if (link) {
+    // Whatever its chain leads to: to open it again would make a second
+    // file of a pipe's or a log's one, and renaming over it would lose it.
+    const int own = OwnDescriptorBehind(path);
+    if (own >= 0) return ExamineOwnDescriptor(own, d, error);
+  }
   if (link && stat(path.c_str(), &d->st) != 0) {
     if (errno != ENOENT) {
       *error = errno;  // a link that loops, ...
@@ -135,7 +211,7 @@ bool ExamineDestination(const std::string& path, SaveAccess access, Destination*
   }
   if (S_ISREG(d->st.st_mode)) {
     close(fd);  // the ways open what they write themselves
-    d->found = save::Found::kRegularFile;
+    d->found = d->st.st_nlink > 1 ? save::Found::kLinkedFile : save::Found::kRegularFile;
     d->target = link ? FollowLinks(path) : path;
     return true;
   }
@@ -286,6 +362,16 @@ save::Outcome WriteInPlace(Destination* d, std::string_view bytes, SysError* err
   return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
+// WriteThrough: writes the bytes through the process's own descriptor, at
+// its position, and leaves it open. Into a regular file the write cannot
+// wait for anyone, and an interruption waits for its last byte; a pipe or
+// a terminal may wait for its reader, and is interrupted at once.
+save::Outcome WriteThrough(const Destination& d, std::string_view bytes, SysError* error) {
+  std::optional<InterruptionsHeld> held;
+  if (S_ISREG(d.st.st_mode)) held.emplace();
+  return WriteAll(d.own, bytes, error) ? save::Outcome::kSaved : save::Outcome::kFailed;
+}
+
 class PosixDisk : public Disk {
  public:
   bool FileExists(const std::string& path) override {
@@ -298,8 +384,10 @@ class PosixDisk : public Disk {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
-  bool MakeDirectory(const std::string& path) override {
-    return mkdir(path.c_str(), 0777) == 0;
+  bool MakeDirectory(const std::string& path, SysError* error) override {
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+    *error = errno;
+    return false;
   }
 
   std::string CurrentDirectory() override {
@@ -377,7 +465,8 @@ class PosixDisk : public Disk {
                    SaveAccess access, SysError* error) override {
     Destination d;
     if (!ExamineDestination(path, access, &d, error)) return false;
-    if (d.found == save::Found::kRegularFile) {
+    if (d.found == save::Found::kRegularFile || d.found == save::Found::kLinkedFile ||
+        (d.found == save::Found::kOwnDescriptor && S_ISREG(d.st.st_mode))) {
       saved_over_.insert({static_cast<uint64_t>(d.st.st_dev), static_cast<uint64_t>(d.st.st_ino)});
     }
     const save::Plan plan = save::ChooseSave(d.found, link_in_works_);
@@ -389,6 +478,9 @@ class PosixDisk : public Disk {
           return RenameOver(d, bytes, reason);
         case save::Way::kOverwriteReserved:
           return OverwriteReserved(d, bytes, reason);
+        case save::Way::kWriteThrough:
+          BeforeWriteThrough();
+          return WriteThrough(d, bytes, reason);
         case save::Way::kWriteInPlace:
           break;
       }
