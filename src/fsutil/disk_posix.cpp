@@ -76,18 +76,24 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The path that the link at `path` leads to, as the system would take it;
+// false when `path` is no link, or its target cannot be read.
+bool NextHop(const std::string& path, std::string* next) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  char buffer[PATH_MAX];
+  ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<size_t>(n) == sizeof buffer) return false;
+  std::string target(buffer, static_cast<size_t>(n));
+  *next = target[0] == '/' ? target : DirectoryOf(path) + target;
+  return true;
+}
+
 // Where the bytes for `path` go: symlinks are followed to the name at their
 // end, so that the target is replaced and the links stay. That name need
 // not exist yet, as behind a dangling link.
 std::string FollowLinks(std::string path) {
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    char buffer[PATH_MAX];
-    ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || static_cast<size_t>(n) == sizeof buffer) break;
-    std::string target(buffer, static_cast<size_t>(n));
-    path = target[0] == '/' ? target : DirectoryOf(path) + target;
+  for (int hop = 0; hop < 40 && NextHop(path, &path); ++hop) {
   }
   return path;
 }
@@ -122,13 +128,7 @@ int OwnDescriptorBehind(std::string path) {
   for (int hop = 0; hop < 40; ++hop) {
     const int fd = OwnDescriptorEntry(path);
     if (fd >= 0) return fd;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    char buffer[PATH_MAX];
-    ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || static_cast<size_t>(n) == sizeof buffer) break;
-    std::string target(buffer, static_cast<size_t>(n));
-    path = target[0] == '/' ? target : DirectoryOf(path) + target;
+    if (!NextHop(path, &path)) break;
   }
   return -1;
 }
