@@ -50,9 +50,11 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
                                                 std::string_view(found[k]).substr(dir.size()))};
   };
 
+  // Touched only by the conversions in their turns, on this thread.
+  WrittenFiles written;
   const size_t workers = found.size() < 2 ? 0 : threads ? *threads : ReadAheadThreads();
   ReadAhead<Conversion> ahead(found.size(), workers, kReadAheadWindow, [&](size_t k) {
-    auto conversion = std::make_unique<Conversion>(disk, direction, files_of(k));
+    auto conversion = std::make_unique<Conversion>(disk, direction, files_of(k), &written);
     if (!conversion->PrepareAhead()) conversion.reset();
     return conversion;
   });
@@ -69,7 +71,9 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     const std::string warning = direction.batch_warning(files);
     if (!warning.empty()) reporter.Warning(files.source.str(), warning, WarningAbout::File);
     std::unique_ptr<Conversion> conversion = ahead.Take(k);
-    if (!conversion) conversion = std::make_unique<Conversion>(disk, direction, std::move(files));
+    if (!conversion) {
+      conversion = std::make_unique<Conversion>(disk, direction, std::move(files), &written);
+    }
     conversion->Run(reporter);
     ahead.Recycle(std::move(conversion));
   }

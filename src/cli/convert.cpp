@@ -1,5 +1,7 @@
 #include "cli/convert.h"
 
+#include <new>
+
 #include "cli/diagnostics.h"
 #include "console/console.h"
 
@@ -21,8 +23,9 @@ Reporter& StdReporter() {
   return reporter;
 }
 
-Conversion::Conversion(Disk& disk, const Direction& direction, FilePair files)
-    : disk_(disk), direction_(direction), files_(std::move(files)),
+Conversion::Conversion(Disk& disk, const Direction& direction, FilePair files,
+                       WrittenFiles* written)
+    : disk_(disk), direction_(direction), files_(std::move(files)), written_(written),
       table_(std::make_unique<TTblFile>(disk)) {}
 
 bool Conversion::PrepareAhead() {
@@ -30,11 +33,22 @@ bool Conversion::PrepareAhead() {
     if (!RunsAhead(step)) continue;
     if (!Do(step, nullptr)) return false;
     done_[static_cast<size_t>(step)] = true;
+    // Bytes that changed while they were read are no load of one file.
+    if (step == Step::kLoad && !Unchanged()) return false;
   }
   return true;
 }
 
 void Conversion::Run(Reporter& reporter) {
+  try {
+    RunSteps(reporter);
+  } catch (const std::bad_alloc&) {
+    DiagnoseOutOfMemory(files_.source.str());
+    throw;
+  }
+}
+
+void Conversion::RunSteps(Reporter& reporter) {
   // A source gone or replaced since it was read ahead is converted as if
   // nothing had been read: reported missing, say.
   if (done_[static_cast<size_t>(Step::kExamine)] && !StillCurrent()) Restart();
@@ -51,7 +65,7 @@ bool Conversion::Do(Step step, Reporter* reporter) {
       // Ahead, only a plain regular file will do, and its identity is what
       // the turn confirms. In the turn, anything that is no directory is
       // read; nothing at all is reported, and ends the road.
-      if (!reporter) return disk_.RegularFileIdentity(source, &source_id_);
+      if (!reporter) return disk_.RegularFileStamp(source, &source_stamp_);
       if (disk_.FileExists(source)) return true;
       reporter->Line(FormatReport("File \"%s\" not exist.", {source}));
       return false;
@@ -73,7 +87,7 @@ bool Conversion::Do(Step step, Reporter* reporter) {
       reporter->Line(direction_.loaded_line(files_));
       return true;
     case Step::kSave:
-      saved_ = direction_.save(*table_, files_.destination, bytes_);
+      saved_ = direction_.save(*table_, files_.destination, bytes_, &guard_);
       return true;
     case Step::kReportSaved:
       reporter->Line(direction_.saved_line(files_, saved_));
@@ -82,10 +96,43 @@ bool Conversion::Do(Step step, Reporter* reporter) {
   return false;
 }
 
-bool Conversion::StillCurrent() {
-  FileId now;
-  return !disk_.SavedOver(source_id_) &&
-         disk_.RegularFileIdentity(files_.source.str(), &now) && now == source_id_;
+bool Conversion::Unchanged() {
+  FileStamp now;
+  return disk_.RegularFileStamp(files_.source.str(), &now) && now == source_stamp_;
+}
+
+bool Conversion::StillCurrent() { return !disk_.SavedOver(source_stamp_.id) && Unchanged(); }
+
+bool Conversion::Guard::MayWrite(const FileId& existing) {
+  // Read ahead, the source is the file confirmed in the turn; else it is
+  // looked up now, which only a destination that exists costs.
+  FileId source = conversion_.source_stamp_.id;
+  const bool known = conversion_.done_[static_cast<size_t>(Step::kExamine)] ||
+                     conversion_.disk_.FileIdentity(conversion_.files_.source.str(), &source);
+  if (known && existing == source) {
+    refused_ = TblStep::kSaveIsSource;
+    return false;
+  }
+  if (conversion_.written_) {
+    auto earlier = conversion_.written_->find(existing);
+    if (earlier != conversion_.written_->end()) {
+      refused_ = TblStep::kSaveWrittenBefore;
+      earlier_source_ = earlier->second;
+      return false;
+    }
+  }
+  return true;
+}
+
+void Conversion::Guard::Wrote(const FileId& written) {
+  if (conversion_.written_) (*conversion_.written_)[written] = conversion_.files_.source.str();
+}
+
+void Conversion::Guard::Refusal(TblFailure* failure) const {
+  if (refused_ == TblStep::kRaised) return;
+  failure->step = refused_;
+  failure->source = conversion_.files_.source.str();
+  failure->earlier_source = earlier_source_;
 }
 
 void Conversion::Restart() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,9 +36,16 @@ class Reporter {
 // Report lines through the process's console, warnings as diagnostics.
 Reporter& StdReporter();
 
+// The files a batch has written, by identity, each with the source that was
+// converted into it: no file is written twice by one run.
+using WrittenFiles = std::map<FileId, std::string>;
+
 class Conversion {
  public:
-  Conversion(Disk& disk, const Direction& direction, FilePair files);
+  // A save over the source itself is refused; so is one over a file in
+  // `written`, which learns of the file this conversion writes.
+  Conversion(Disk& disk, const Direction& direction, FilePair files,
+             WrittenFiles* written = nullptr);
   Conversion(const Conversion&) = delete;
   Conversion& operator=(const Conversion&) = delete;
 
@@ -46,30 +54,51 @@ class Conversion {
   // Runs the steps that may run ahead, on any thread, before the turn.
   // False when the source is no plain regular file: what is read of it
   // could not be confirmed in the turn (and reading a FIFO would take its
-  // bytes), so all is left to the turn. A failing step raises, and the
-  // turn then does it again in its place.
+  // bytes), so all is left to the turn; false too when the source changed
+  // while it was read. A failing step raises, and the turn then does it
+  // again in its place.
   bool PrepareAhead();
 
   // The conversion in its turn: every step not done ahead, in order, on
-  // this thread. Raises what a step raises.
+  // this thread. Raises what a step raises; memory exhausted is told with
+  // the source's path first.
   void Run(Reporter& reporter);
 
  private:
   // Runs one step, ahead of the turn when `reporter` is null; false when
   // the road ends there.
   bool Do(Step step, Reporter* reporter);
-  // Whether what was done ahead still holds: the source is the file it
-  // was then, and no save of this disk has replaced or overwritten it.
+  void RunSteps(Reporter& reporter);
+  // Whether the source stands as it stood when its stamp was taken.
+  bool Unchanged();
+  // Whether what was done ahead still holds: the source is unchanged, and
+  // no save of this disk has replaced or overwritten it.
   bool StillCurrent();
   // Forgets what was done ahead.
   void Restart();
 
+  // What the save must not write over.
+  class Guard : public TblSaveGuard {
+   public:
+    explicit Guard(Conversion& conversion) : conversion_(conversion) {}
+    bool MayWrite(const FileId& existing) override;
+    void Wrote(const FileId& written) override;
+    void Refusal(TblFailure* failure) const override;
+
+   private:
+    Conversion& conversion_;
+    TblStep refused_ = TblStep::kRaised;  // kRaised: nothing refused
+    std::string earlier_source_;
+  };
+
   Disk& disk_;
   const Direction& direction_;
   const FilePair files_;
+  WrittenFiles* const written_;
+  Guard guard_{*this};
 
   std::array<bool, kStepCount> done_{};  // by step, done ahead
-  FileId source_id_;                     // the file read ahead
+  FileStamp source_stamp_;               // the file read ahead, before the read
   std::unique_ptr<TTblFile> table_;
   std::vector<std::string> warnings_;
   std::string bytes_;

@@ -50,9 +50,8 @@ const Direction kExport = {
     .load = [](TTblFile& table, const SourcePath& tbl) { table.LoadTbl(tbl.str()); },
     .check = ExportWarnings,
     .encode = [](TTblFile& table, const DestinationPath&) { return table.EncodeTxt(); },
-    .save = [](TTblFile& table, const DestinationPath& txt, std::string_view bytes) {
-      return table.SaveTxtBytes(txt.str(), bytes);
-    },
+    .save = [](TTblFile& table, const DestinationPath& txt, std::string_view bytes,
+               TblSaveGuard* guard) { return table.SaveTxtBytes(txt.str(), bytes, guard); },
     .loaded_line = [](const FilePair& files) {
       return FormatReport("File \"%s\" was successful loaded.", {files.source.str()});
     },
@@ -78,9 +77,8 @@ const Direction kImport = {
       return table.EncodeTbl(tbl.str());
     },
     // Returns true or raises: a .tbl file is written even for no entries.
-    .save = [](TTblFile& table, const DestinationPath& tbl, std::string_view bytes) {
-      return table.SaveTblBytes(tbl.str(), bytes);
-    },
+    .save = [](TTblFile& table, const DestinationPath& tbl, std::string_view bytes,
+               TblSaveGuard* guard) { return table.SaveTblBytes(tbl.str(), bytes, guard); },
     .loaded_line = [](const FilePair& files) {
       return FormatReport("File \"%s\" was successful imported.", {files.source.str()});
     },

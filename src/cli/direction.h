@@ -79,7 +79,9 @@ struct Direction {
                                     const std::vector<std::string>& items);
   std::string (*encode)(TTblFile& table, const DestinationPath& destination);
   // False when the table has nothing to save; then nothing was written.
-  bool (*save)(TTblFile& table, const DestinationPath& destination, std::string_view bytes);
+  // What `guard` refuses fails as a save that cannot write.
+  bool (*save)(TTblFile& table, const DestinationPath& destination, std::string_view bytes,
+               TblSaveGuard* guard);
   std::string (*loaded_line)(const FilePair& files);
   std::string (*saved_line)(const FilePair& files, bool saved);
 

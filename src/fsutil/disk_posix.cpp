@@ -46,6 +46,10 @@ class PosixInputFile : public InputFile {
   uint64_t size_;
 };
 
+FileId IdOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 bool WriteAll(int fd, std::string_view bytes, SysError* error) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -151,7 +155,7 @@ bool ExamineDestination(const std::string& path, SaveAccess access, Destination*
 // Cheaper than RenameOver. Where linking fails for want of /proc or of the
 // right, *works turns false, and this run takes it no more.
 save::Outcome LinkIn(const Destination& d, std::string_view bytes, SysError* error,
-                     bool* works) {
+                     bool* works, SaveGuard* guard) {
   const std::string dir = DirectoryOf(d.target);
   int fd = open(dir.empty() ? "." : dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
   if (fd < 0) return save::Outcome::kNotHere;
@@ -167,11 +171,14 @@ save::Outcome LinkIn(const Destination& d, std::string_view bytes, SysError* err
     close(fd);
     return save::Outcome::kNotHere;
   }
+  struct stat st;
+  const bool known = guard && fstat(fd, &st) == 0;  // only a guard asks
   if (close(fd) != 0) {
     *error = errno;
     unlink(d.target.c_str());  // new, and ours: not known to be whole
     return save::Outcome::kFailed;
   }
+  if (known) guard->Wrote(IdOf(st));
   return save::Outcome::kSaved;
 }
 
@@ -215,7 +222,8 @@ void KeepModeAndOwner(int fd, const struct stat& old) {
 
 // RenameOver: writes the bytes to a temporary file beside d.target and
 // renames it over d.target. Not here when the directory takes no new file.
-save::Outcome RenameOver(const Destination& d, std::string_view bytes, SysError* error) {
+save::Outcome RenameOver(const Destination& d, std::string_view bytes, SysError* error,
+                         SaveGuard* guard) {
   std::string temp;
   int fd = CreateTemporary(DirectoryOf(d.target), &temp);
   if (fd < 0) {
@@ -225,6 +233,8 @@ save::Outcome RenameOver(const Destination& d, std::string_view bytes, SysError*
   }
   bool ok = WriteAll(fd, bytes, error);
   if (ok && d.found == save::Found::kRegularFile) KeepModeAndOwner(fd, d.st);
+  struct stat st;
+  const bool known = ok && guard && fstat(fd, &st) == 0;  // only a guard asks
   if (close(fd) != 0 && ok) {
     *error = errno;
     ok = false;
@@ -233,6 +243,7 @@ save::Outcome RenameOver(const Destination& d, std::string_view bytes, SysError*
   if (ok && !CommitTemporary(temp, d.target, error)) ok = false;
   if (!ok) DiscardTemporary(temp);
   ForgetTemporary();
+  if (ok && known) guard->Wrote(IdOf(st));
   return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
@@ -241,7 +252,8 @@ save::Outcome RenameOver(const Destination& d, std::string_view bytes, SysError*
 // that a full disk fails with the old contents whole; only then do the
 // bytes go over them, and the file is cut to their length. Not here when
 // the file no longer opens with the access asked for.
-save::Outcome OverwriteReserved(const Destination& d, std::string_view bytes, SysError* error) {
+save::Outcome OverwriteReserved(const Destination& d, std::string_view bytes, SysError* error,
+                                SaveGuard* guard) {
   InterruptionsHeld held;  // an interruption waits for the last byte
   int fd = open(d.target.c_str(), d.flags);
   if (fd < 0) {
@@ -269,6 +281,7 @@ save::Outcome OverwriteReserved(const Destination& d, std::string_view bytes, Sy
     *error = errno;
     ok = false;
   }
+  if (ok && guard) guard->Wrote(IdOf(d.st));  // the file it examined
   return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
@@ -339,11 +352,7 @@ class PosixDisk : public Disk {
   size_t PathLimit() override { return PATH_MAX - 1; }
 
   bool DirectoryIdentity(const std::string& path, FileId* id) override {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-    id->volume = static_cast<uint64_t>(st.st_dev);
-    id->index = static_cast<uint64_t>(st.st_ino);
-    return true;
+    return FileIdentity(path, id);
   }
 
   std::unique_ptr<InputFile> OpenForRead(const std::string& path,
@@ -373,22 +382,23 @@ class PosixDisk : public Disk {
   }
 
   // The steps and the table at the top of disk.h.
-  bool ReplaceFile(const std::string& path, std::string_view bytes,
-                   SaveAccess access, SysError* error) override {
+  bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
+                   SysError* error, SaveGuard* guard) override {
     Destination d;
     if (!ExamineDestination(path, access, &d, error)) return false;
     if (d.found == save::Found::kRegularFile) {
-      saved_over_.insert({static_cast<uint64_t>(d.st.st_dev), static_cast<uint64_t>(d.st.st_ino)});
+      if (guard && !guard->MayWrite(IdOf(d.st))) return false;
+      saved_over_.insert(IdOf(d.st));
     }
     const save::Plan plan = save::ChooseSave(d.found, link_in_works_);
     return save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
       switch (way) {
         case save::Way::kLinkIn:
-          return LinkIn(d, bytes, reason, &link_in_works_);
+          return LinkIn(d, bytes, reason, &link_in_works_, guard);
         case save::Way::kRenameOver:
-          return RenameOver(d, bytes, reason);
+          return RenameOver(d, bytes, reason, guard);
         case save::Way::kOverwriteReserved:
-          return OverwriteReserved(d, bytes, reason);
+          return OverwriteReserved(d, bytes, reason, guard);
         case save::Way::kWriteInPlace:
           break;
       }
@@ -396,24 +406,31 @@ class PosixDisk : public Disk {
     }, error);
   }
 
-  bool RegularFileIdentity(const std::string& path, FileId* id) override {
+  bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    id->volume = static_cast<uint64_t>(st.st_dev);
-    id->index = static_cast<uint64_t>(st.st_ino);
+    stamp->id = IdOf(st);
+    stamp->size = static_cast<uint64_t>(st.st_size);
+    stamp->modified = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    stamp->changed = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
     return true;
   }
 
-  bool SavedOver(const FileId& id) override {
-    return saved_over_.count({id.volume, id.index}) != 0;
+  bool FileIdentity(const std::string& path, FileId* id) override {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    *id = IdOf(st);
+    return true;
   }
+
+  bool SavedOver(const FileId& id) override { return saved_over_.count(id) != 0; }
 
   std::string ErrorText(SysError error) override { return std::strerror(error); }
 
  private:
   // The regular files that saves set out to replace or overwrite, by device
   // and inode.
-  std::set<std::pair<uint64_t, uint64_t>> saved_over_;
+  std::set<FileId> saved_over_;
   // Once linking in has failed for want of /proc or of the right, every
   // new file would be written twice: RenameOver is taken from then on.
   bool link_in_works_ = true;

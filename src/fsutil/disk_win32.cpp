@@ -69,6 +69,19 @@ bool WriteAll(HANDLE handle, std::string_view bytes, SysError* error) {
   return true;
 }
 
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// Tells a guarded save's guard of the file behind `handle`, which took the
+// bytes.
+bool IdentityFor(SaveGuard* guard, HANDLE handle, FileId* id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!guard || !GetFileInformationByHandle(handle, &info)) return false;
+  *id = IdOf(info);
+  return true;
+}
+
 std::string DirectoryOf(const std::string& path) {
   size_t cut = path.find_last_of("\\/:");
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
@@ -151,13 +164,16 @@ void DiscardTemporary(const std::string& temp) { DeleteFileA(temp.c_str()); }
 // RenameOver: writes the bytes to a temporary file beside the destination
 // and renames it over the destination, which is let go just before. Not
 // here when the directory takes no new file.
-save::Outcome RenameOver(Destination* d, std::string_view bytes, SysError* error) {
+save::Outcome RenameOver(Destination* d, std::string_view bytes, SysError* error,
+                         SaveGuard* guard) {
   std::string temp;
   HANDLE handle = CreateTemporary(DirectoryOf(d->target), &temp, error);
   if (handle == INVALID_HANDLE_VALUE) {
     return *error == ERROR_ACCESS_DENIED ? save::Outcome::kNotHere : save::Outcome::kFailed;
   }
   bool ok = WriteAll(handle, bytes, error);
+  FileId written;
+  const bool known = ok && IdentityFor(guard, handle, &written);  // kept by the rename
   if (!CloseHandle(handle) && ok) {
     *error = static_cast<SysError>(GetLastError());
     ok = false;
@@ -167,6 +183,7 @@ save::Outcome RenameOver(Destination* d, std::string_view bytes, SysError* error
   if (ok && !CommitTemporary(temp, d->target, error)) ok = false;
   if (!ok) DiscardTemporary(temp);
   ForgetTemporary();
+  if (ok && known) guard->Wrote(written);
   return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
@@ -174,7 +191,8 @@ save::Outcome RenameOver(Destination* d, std::string_view bytes, SysError* error
 // opened. The file is first made as long as the new bytes, which takes the
 // room for them before any old byte is touched, so that a full disk fails
 // with the old contents whole; only then do the bytes go over them.
-save::Outcome OverwriteReserved(Destination* d, std::string_view bytes, SysError* error) {
+save::Outcome OverwriteReserved(Destination* d, std::string_view bytes, SysError* error,
+                                SaveGuard* guard) {
   InterruptionsHeld held;  // an interruption waits for the last byte
   HANDLE handle = std::exchange(d->existing, INVALID_HANDLE_VALUE);
   LARGE_INTEGER old_size, length, start;
@@ -195,10 +213,13 @@ save::Outcome OverwriteReserved(Destination* d, std::string_view bytes, SysError
     *error = static_cast<SysError>(GetLastError());
     ok = false;
   }
+  FileId written;
+  const bool known = ok && IdentityFor(guard, handle, &written);
   if (!CloseHandle(handle) && ok) {
     *error = static_cast<SysError>(GetLastError());
     ok = false;
   }
+  if (ok && known) guard->Wrote(written);
   return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
@@ -261,6 +282,12 @@ class Win32Disk : public Disk {
   size_t PathLimit() override { return MAX_PATH - 1; }
 
   bool DirectoryIdentity(const std::string& path, FileId* id) override {
+    return FileIdentity(path, id);
+  }
+
+  // Opened for no access, as a directory may be, so that only the file's
+  // information is read.
+  bool FileIdentity(const std::string& path, FileId* id) override {
     HANDLE handle = CreateFileA(path.c_str(), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -269,8 +296,7 @@ class Win32Disk : public Disk {
     bool ok = GetFileInformationByHandle(handle, &info) != 0;
     CloseHandle(handle);
     if (!ok) return false;
-    id->volume = info.dwVolumeSerialNumber;
-    id->index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    *id = IdOf(info);
     return true;
   }
 
@@ -287,31 +313,31 @@ class Win32Disk : public Disk {
 
   // The steps and the table at the top of disk.h. Windows has no unnamed
   // files to link in.
-  bool ReplaceFile(const std::string& path, std::string_view bytes,
-                   SaveAccess access, SysError* error) override {
+  bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
+                   SysError* error, SaveGuard* guard) override {
     Destination d;
     if (!ExamineDestination(path, access, &d, error)) return false;
     BY_HANDLE_FILE_INFORMATION info;
     if (d.found == save::Found::kRegularFile && GetFileInformationByHandle(d.existing, &info)) {
-      saved_over_.insert({info.dwVolumeSerialNumber,
-                          (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow});
+      if (guard && !guard->MayWrite(IdOf(info))) return false;
+      saved_over_.insert(IdOf(info));
     }
     const save::Plan plan = save::ChooseSave(d.found, /*link_in=*/false);
     return save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
       switch (way) {
         case save::Way::kOverwriteReserved:
-          return OverwriteReserved(&d, bytes, reason);
+          return OverwriteReserved(&d, bytes, reason, guard);
         case save::Way::kWriteInPlace:
           return WriteInPlace(&d, bytes, reason);
         case save::Way::kLinkIn:  // not chosen without unnamed files
         case save::Way::kRenameOver:
           break;
       }
-      return RenameOver(&d, bytes, reason);
+      return RenameOver(&d, bytes, reason, guard);
     }, error);
   }
 
-  bool RegularFileIdentity(const std::string& path, FileId* id) override {
+  bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {
     // No access asked: only the file's information is read. A link is
     // opened as itself, and then refused.
     HANDLE handle = CreateFileA(path.c_str(), 0,
@@ -324,14 +350,17 @@ class Win32Disk : public Disk {
               !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
     CloseHandle(handle);
     if (!ok) return false;
-    id->volume = info.dwVolumeSerialNumber;
-    id->index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    // The same call gives the size and the last write: the stamp costs
+    // what the identity did.
+    stamp->id = IdOf(info);
+    stamp->size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    stamp->modified = static_cast<int64_t>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                           info.ftLastWriteTime.dwLowDateTime);
+    stamp->changed = 0;
     return true;
   }
 
-  bool SavedOver(const FileId& id) override {
-    return saved_over_.count({id.volume, id.index}) != 0;
-  }
+  bool SavedOver(const FileId& id) override { return saved_over_.count(id) != 0; }
 
   std::string ErrorText(SysError error) override {
     char buffer[256];
@@ -349,7 +378,7 @@ class Win32Disk : public Disk {
  private:
   // The regular files that saves set out to replace or overwrite, by volume
   // and index.
-  std::set<std::pair<uint64_t, uint64_t>> saved_over_;
+  std::set<FileId> saved_over_;
 };
 
 }  // namespace

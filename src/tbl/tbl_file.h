@@ -68,6 +68,11 @@ enum class TblStep {
 
   // SaveTxt.
   kSaveTxtWrite,  // [8] the file cannot be written: sys_error
+
+  // Either save, refused by its guard before a byte was written; the code
+  // is that save's [8 or 6].
+  kSaveIsSource,       // the destination is the file being converted: source
+  kSaveWrittenBefore,  // this run wrote the file already: source, earlier_source
 };
 
 // What the last failure was about, with the figures that explain it. Kept
@@ -87,6 +92,17 @@ struct TblFailure {
   uint64_t previous_offset = 0;  // offset `index` - 1
   uint64_t entry_start = 0;      // where entry `index` would begin in the file
   uint64_t entry_length = 0;     // its length, decoded
+  std::string source = {};          // the file being converted
+  std::string earlier_source = {};  // the one whose conversion wrote the file before
+};
+
+// A SaveGuard (fsutil/disk.h) for the table's saves, which says why it
+// refused one.
+class TblSaveGuard : public SaveGuard {
+ public:
+  // After a failed save: when this guard refused it, its step and the
+  // fields that step names, set in *failure; otherwise nothing changes.
+  virtual void Refusal(TblFailure* failure) const = 0;
 };
 
 // The class of the table's exception: an Exception that also carries what
@@ -123,11 +139,14 @@ class TTblFile {
   // The two saves in two steps, so that the bytes can be made ahead of the
   // write: SaveTxt(p) is SaveTxtBytes(p, EncodeTxt()), SaveTbl(p) is
   // SaveTblBytes(p, EncodeTbl(p)). EncodeTbl raises what SaveTbl raises
-  // before it writes (code 9), naming `path`.
+  // before it writes (code 9), naming `path`. A save that `guard` refuses
+  // raises the code of that save's write failure, at the guard's step.
   std::string EncodeTxt() const;
   std::string EncodeTbl(const std::string& path);
-  bool SaveTxtBytes(const std::string& path, std::string_view bytes);
-  bool SaveTblBytes(const std::string& path, std::string_view bytes);
+  bool SaveTxtBytes(const std::string& path, std::string_view bytes,
+                    TblSaveGuard* guard = nullptr);
+  bool SaveTblBytes(const std::string& path, std::string_view bytes,
+                    TblSaveGuard* guard = nullptr);
 
   // Stores the code in the table's exception and throws that very object.
   [[noreturn]] void RaiseTblError(uint32_t code);

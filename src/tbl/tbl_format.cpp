@@ -164,10 +164,13 @@ std::string TTblFile::EncodeTbl(const std::string& path) {
 
 bool TTblFile::SaveTbl(const std::string& path) { return SaveTblBytes(path, EncodeTbl(path)); }
 
-bool TTblFile::SaveTblBytes(const std::string& path, std::string_view bytes) {
+bool TTblFile::SaveTblBytes(const std::string& path, std::string_view bytes,
+                            TblSaveGuard* guard) {
   TblFailure failure{.path = path, .count = Items.size()};
-  if (!disk_.ReplaceFile(path, bytes, SaveAccess::ReadWrite, &failure.sys_error)) {
-    Fail(kTblCannotWrite, TblStep::kSaveTblWrite, failure);
+  if (!disk_.ReplaceFile(path, bytes, SaveAccess::ReadWrite, &failure.sys_error, guard)) {
+    failure.step = TblStep::kSaveTblWrite;
+    if (guard) guard->Refusal(&failure);
+    Fail(kTblCannotWrite, failure.step, failure);
   }
   if (Items.empty()) {
     Fail(kTblEmpty, TblStep::kSaveTblNoEntries, failure);

@@ -69,11 +69,14 @@ bool TTblFile::SaveTxt(const std::string& path) {
   return SaveTxtBytes(path, EncodeTxt());
 }
 
-bool TTblFile::SaveTxtBytes(const std::string& path, std::string_view bytes) {
+bool TTblFile::SaveTxtBytes(const std::string& path, std::string_view bytes,
+                            TblSaveGuard* guard) {
   if (Items.empty()) return false;
   TblFailure failure{.path = path, .count = Items.size()};
-  if (!disk_.ReplaceFile(path, bytes, SaveAccess::Write, &failure.sys_error)) {
-    Fail(kTblCannotWriteTxt, TblStep::kSaveTxtWrite, failure);
+  if (!disk_.ReplaceFile(path, bytes, SaveAccess::Write, &failure.sys_error, guard)) {
+    failure.step = TblStep::kSaveTxtWrite;
+    if (guard) guard->Refusal(&failure);
+    Fail(kTblCannotWriteTxt, failure.step, failure);
   }
   // An entry is written only once the whole file is in place, so the hook
   // follows the save then, and a save that fails reports no entry.
