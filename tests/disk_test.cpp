@@ -103,6 +103,14 @@ TEST(RealDiskTest, StampsRegularFilesAndTellsWhichOnesASaveWentOver) {
   FileId id;
   ASSERT_TRUE(disk.FileIdentity(dir / "a", &id));
   EXPECT_EQ(id, a.id);
+  // An open file's stamp is its path's.
+  SysError open_error = 0;
+  std::unique_ptr<InputFile> file = disk.OpenForRead(dir / "a", &open_error);
+  ASSERT_TRUE(file);
+  FileStamp opened;
+  ASSERT_TRUE(file->Stamp(&opened));
+  EXPECT_EQ(opened, a);
+  file.reset();
   FileStamp none;
   for (const std::string& path : {dir / "folder", dir / "missing", std::string()}) {
     EXPECT_FALSE(disk.RegularFileStamp(path, &none)) << path;

@@ -36,6 +36,25 @@ inline std::string NativePath(std::string rel) {
   return (style.drive_letters ? "C:" : "") + std::string(1, style.separator) + rel;
 }
 
+class IdentityDisk;
+
+// An open file of the disk below, stamped as its path is.
+class StampedFile : public InputFile {
+ public:
+  StampedFile(std::unique_ptr<InputFile> file, IdentityDisk& disk, std::string path)
+      : file_(std::move(file)), disk_(disk), path_(std::move(path)) {}
+  uint64_t Size() override { return file_->Size(); }
+  size_t Read(void* buffer, size_t count, SysError* error) override {
+    return file_->Read(buffer, count, error);
+  }
+  bool Stamp(FileStamp* stamp) override;
+
+ private:
+  std::unique_ptr<InputFile> file_;
+  IdentityDisk& disk_;
+  std::string path_;
+};
+
 // A memory disk whose files have identities and stamps, and whose saves
 // overwrite a file in place, keeping its identity, as a save through a link
 // or into a full directory does. Each write of a file moves its stamp's
@@ -67,16 +86,18 @@ class IdentityDisk : public MemoryDisk {
     if (guard) guard->Wrote(id);
     return true;
   }
+  // The open file holds the bytes of its open; its stamp is that of the
+  // file at the path as it stands.
   std::unique_ptr<InputFile> OpenForRead(const std::string& path, SysError* error) override {
     std::unique_ptr<InputFile> file = MemoryDisk::OpenForRead(path, error);
+    if (!file) return nullptr;
     auto rewrite = rewrite_on_open_.find(path);
-    if (file && rewrite != rewrite_on_open_.end()) {
-      // The open file holds the old bytes: they are read while the new
-      // ones go in.
+    if (rewrite != rewrite_on_open_.end()) {
+      // The old bytes are read while the new ones go in.
       Rewrite(path, rewrite->second);
       rewrite_on_open_.erase(rewrite);
     }
-    return file;
+    return std::make_unique<StampedFile>(std::move(file), *this, path);
   }
 
   // Puts a new file in place of the one at `path`, as another program
@@ -125,8 +146,30 @@ class IdentityDisk : public MemoryDisk {
   uint64_t next_id_ = 1;
 };
 
+inline bool StampedFile::Stamp(FileStamp* stamp) {
+  return disk_.RegularFileStamp(path_, stamp);
+}
+
 // Any thread may call it: every call goes to `disk` under one lock.
 class LockedDisk : public Disk {
+  class LockedFile : public InputFile {
+   public:
+    LockedFile(std::unique_ptr<InputFile> file, std::recursive_mutex& mutex)
+        : file_(std::move(file)), mutex_(mutex) {}
+    uint64_t Size() override { return file_->Size(); }
+    size_t Read(void* buffer, size_t count, SysError* error) override {
+      return file_->Read(buffer, count, error);
+    }
+    bool Stamp(FileStamp* stamp) override {
+      std::lock_guard<std::recursive_mutex> lock(mutex_);
+      return file_->Stamp(stamp);
+    }
+
+   private:
+    std::unique_ptr<InputFile> file_;
+    std::recursive_mutex& mutex_;
+  };
+
  public:
   explicit LockedDisk(Disk& disk) : disk_(disk) {}
 
@@ -159,10 +202,13 @@ class LockedDisk : public Disk {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return disk_.DirectoryIdentity(path, id);
   }
-  // The memory disk's open file holds a copy of the bytes.
+  // The memory disk's open file holds a copy of the bytes; its stamp is
+  // asked of the disk.
   std::unique_ptr<InputFile> OpenForRead(const std::string& path, SysError* error) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return disk_.OpenForRead(path, error);
+    std::unique_ptr<InputFile> file = disk_.OpenForRead(path, error);
+    if (!file) return nullptr;
+    return std::make_unique<LockedFile>(std::move(file), mutex_);
   }
   bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
                    SysError* error, SaveGuard* guard) override {

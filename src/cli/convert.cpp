@@ -33,8 +33,12 @@ bool Conversion::PrepareAhead() {
     if (!RunsAhead(step)) continue;
     if (!Do(step, nullptr)) return false;
     done_[static_cast<size_t>(step)] = true;
-    // Bytes that changed while they were read are no load of one file.
-    if (step == Step::kLoad && !Unchanged()) return false;
+    // Bytes that changed while they were read are no load of one file: the
+    // file read must stand, once read, as the path's file stood before.
+    FileStamp read;
+    if (step == Step::kLoad && !(table_->LoadedStamp(&read) && read == source_stamp_)) {
+      return false;
+    }
   }
   return true;
 }
@@ -96,12 +100,11 @@ bool Conversion::Do(Step step, Reporter* reporter) {
   return false;
 }
 
-bool Conversion::Unchanged() {
+bool Conversion::StillCurrent() {
   FileStamp now;
-  return disk_.RegularFileStamp(files_.source.str(), &now) && now == source_stamp_;
+  return !disk_.SavedOver(source_stamp_.id) &&
+         disk_.RegularFileStamp(files_.source.str(), &now) && now == source_stamp_;
 }
-
-bool Conversion::StillCurrent() { return !disk_.SavedOver(source_stamp_.id) && Unchanged(); }
 
 bool Conversion::Guard::MayWrite(const FileId& existing) {
   // Read ahead, the source is the file confirmed in the turn; else it is

@@ -69,10 +69,8 @@ class Conversion {
   // the road ends there.
   bool Do(Step step, Reporter* reporter);
   void RunSteps(Reporter& reporter);
-  // Whether the source stands as it stood when its stamp was taken.
-  bool Unchanged();
-  // Whether what was done ahead still holds: the source is unchanged, and
-  // no save of this disk has replaced or overwritten it.
+  // Whether what was done ahead still holds: the source has the stamp it
+  // had then, and no save of this disk has replaced or overwritten it.
   bool StillCurrent();
   // Forgets what was done ahead.
   void Restart();
@@ -98,7 +96,7 @@ class Conversion {
   Guard guard_{*this};
 
   std::array<bool, kStepCount> done_{};  // by step, done ahead
-  FileStamp source_stamp_;               // the file read ahead, before the read
+  FileStamp source_stamp_;               // the source ahead, before it was read
   std::unique_ptr<TTblFile> table_;
   std::vector<std::string> warnings_;
   std::string bytes_;

@@ -90,29 +90,6 @@ namespace strforge {
 // A system error number: errno on POSIX, GetLastError() on Windows; 0 is none.
 using SysError = int;
 
-// An open file, read from its current position; closed when destroyed.
-class InputFile {
- public:
-  virtual ~InputFile() = default;
-  // The size in bytes; a failed query counts as 0.
-  virtual uint64_t Size() = 0;
-  // Reads up to `count` bytes; returns how many came back. Short reads are
-  // retried, so fewer bytes than asked means the end of the file, or a read
-  // that failed: then the reason is in *error, which the end of the file
-  // leaves as it was.
-  virtual size_t Read(void* buffer, size_t count, SysError* error) = 0;
-};
-
-// The access an existing destination of ReplaceFile must open with, or be
-// left alone: the save of a .txt file asks for write access, the save of a
-// .tbl file for read and write access.
-enum class SaveAccess { Write, ReadWrite };
-
-struct DirEntry {
-  std::string name;
-  bool is_dir = false;
-};
-
 // Identifies a file or a directory on its volume: to see a link that loops
 // back, a file that a save replaced, or two names of one file.
 struct FileId {
@@ -132,6 +109,32 @@ struct FileStamp {
   int64_t modified = 0;  // the last write: POSIX st_mtim in ns, Windows ticks of 100 ns
   int64_t changed = 0;   // the last change of the inode (POSIX st_ctim, in ns); 0 on Windows
   bool operator==(const FileStamp&) const = default;
+};
+
+// An open file, read from its current position; closed when destroyed.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // The size in bytes; a failed query counts as 0.
+  virtual uint64_t Size() = 0;
+  // Reads up to `count` bytes; returns how many came back. Short reads are
+  // retried, so fewer bytes than asked means the end of the file, or a read
+  // that failed: then the reason is in *error, which the end of the file
+  // leaves as it was.
+  virtual size_t Read(void* buffer, size_t count, SysError* error) = 0;
+  // The stamp of the open file as it stands now (fstat,
+  // GetFileInformationByHandle); false where files have none.
+  virtual bool Stamp(FileStamp* /*stamp*/) { return false; }
+};
+
+// The access an existing destination of ReplaceFile must open with, or be
+// left alone: the save of a .txt file asks for write access, the save of a
+// .tbl file for read and write access.
+enum class SaveAccess { Write, ReadWrite };
+
+struct DirEntry {
+  std::string name;
+  bool is_dir = false;
 };
 
 // What a save must not write, and what it wrote: see the calling sequence

@@ -20,6 +20,19 @@
 namespace strforge {
 namespace {
 
+FileId IdOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.id = IdOf(st);
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.modified = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.changed = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
 class PosixInputFile : public InputFile {
  public:
   // `size` is what fstat said right after the open.
@@ -27,6 +40,13 @@ class PosixInputFile : public InputFile {
   ~PosixInputFile() override { close(fd_); }
 
   uint64_t Size() override { return size_; }
+
+  bool Stamp(FileStamp* stamp) override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *stamp = StampOf(st);
+    return true;
+  }
 
   size_t Read(void* buffer, size_t count, SysError* error) override {
     char* p = static_cast<char*>(buffer);
@@ -45,10 +65,6 @@ class PosixInputFile : public InputFile {
   int fd_;
   uint64_t size_;
 };
-
-FileId IdOf(const struct stat& st) {
-  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
 
 bool WriteAll(int fd, std::string_view bytes, SysError* error) {
   size_t done = 0;
@@ -409,10 +425,7 @@ class PosixDisk : public Disk {
   bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    stamp->id = IdOf(st);
-    stamp->size = static_cast<uint64_t>(st.st_size);
-    stamp->modified = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-    stamp->changed = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+    *stamp = StampOf(st);
     return true;
   }
 

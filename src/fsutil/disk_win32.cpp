@@ -15,6 +15,21 @@ namespace {
 
 constexpr DWORD kShare = FILE_SHARE_READ;
 
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// The size and the last write come with the identity: a stamp costs what
+// the identity does.
+FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileStamp stamp;
+  stamp.id = IdOf(info);
+  stamp.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  stamp.modified = static_cast<int64_t>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                        info.ftLastWriteTime.dwLowDateTime);
+  return stamp;
+}
+
 class Win32InputFile : public InputFile {
  public:
   explicit Win32InputFile(HANDLE handle) : handle_(handle) {}
@@ -25,6 +40,15 @@ class Win32InputFile : public InputFile {
     DWORD low = GetFileSize(handle_, &high);
     if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return 0;
     return (uint64_t{high} << 32) | low;
+  }
+
+  bool Stamp(FileStamp* stamp) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle_) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle_, &info)) {
+      return false;
+    }
+    *stamp = StampOf(info);
+    return true;
   }
 
   size_t Read(void* buffer, size_t count, SysError* error) override {
@@ -67,10 +91,6 @@ bool WriteAll(HANDLE handle, std::string_view bytes, SysError* error) {
     done += written;
   }
   return true;
-}
-
-FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
-  return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 // Tells a guarded save's guard of the file behind `handle`, which took the
@@ -350,13 +370,7 @@ class Win32Disk : public Disk {
               !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
     CloseHandle(handle);
     if (!ok) return false;
-    // The same call gives the size and the last write: the stamp costs
-    // what the identity did.
-    stamp->id = IdOf(info);
-    stamp->size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    stamp->modified = static_cast<int64_t>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
-                                           info.ftLastWriteTime.dwLowDateTime);
-    stamp->changed = 0;
+    *stamp = StampOf(info);
     return true;
   }
 

@@ -148,6 +148,13 @@ class TTblFile {
   bool SaveTblBytes(const std::string& path, std::string_view bytes,
                     TblSaveGuard* guard = nullptr);
 
+  // The stamp of the file that the last load read, taken once it had read
+  // it; false when the disk gave none.
+  bool LoadedStamp(FileStamp* stamp) const {
+    *stamp = loaded_stamp_;
+    return has_loaded_stamp_;
+  }
+
   // Stores the code in the table's exception and throws that very object.
   [[noreturn]] void RaiseTblError(uint32_t code);
 
@@ -160,11 +167,15 @@ class TTblFile {
   [[noreturn]] void Fail(TblFailure failure);
   [[noreturn]] void Fail(TblErrorCode code, TblStep step, TblFailure failure);
   void Fire(const TTblHook& hook, uint32_t index);
+  // Keeps the stamp of the file a load has just read.
+  void KeepStamp(InputFile& file) { has_loaded_stamp_ = file.Stamp(&loaded_stamp_); }
   // Made on first use: reaching it costs a throw, which a table that never
   // fails, as in a batch of thousands, need not pay.
   TblException& TheException() const;
 
   Disk& disk_;
+  FileStamp loaded_stamp_;
+  bool has_loaded_stamp_ = false;
   // The exception lives in exception storage, so every raise throws the
   // same object, and one in flight outlives the table.
   mutable std::exception_ptr exception_ptr_;

@@ -101,13 +101,17 @@ bool TTblFile::LoadTbl(const std::string& path) {
     }
     if (offset >= size) Fail(kTblOffsetPastEnd, TblStep::kLoadTblOffsetPastEnd, failure);
   }
-  if (count == 0) return true;
+  if (count == 0) {
+    KeepStamp(*file);
+    return true;
+  }
 
   // The entries are read back to back from the end of the offset table;
   // the offsets give only their lengths. The last one's length is 16-bit.
   const uint64_t last_length = (size - Offsets[count - 1]) % 65536;
   const uint64_t data_length = Offsets[count - 1] - Offsets[0] + last_length;
   reach(std::min(size, table_end + data_length), TblStep::kLoadTblReadEntries);
+  KeepStamp(*file);
   file.reset();
 
   size_t at = table_end;

@@ -33,6 +33,7 @@ bool TTblFile::LoadTxt(const std::string& path) {
   std::string bytes;
   bytes.resize(size);
   size_t got = file->Read(bytes.data(), bytes.size(), &failure.sys_error);
+  KeepStamp(*file);
   file.reset();
   if (got < size) {
     // The file came back shorter than its size: a failed read.
