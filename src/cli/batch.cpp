@@ -51,10 +51,10 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
   };
 
   // Touched only by the conversions in their turns, on this thread.
-  WrittenFiles written;
+  WrittenFiles written(found);
   const size_t workers = found.size() < 2 ? 0 : threads ? *threads : ReadAheadThreads();
   ReadAhead<Conversion> ahead(found.size(), workers, kReadAheadWindow, [&](size_t k) {
-    auto conversion = std::make_unique<Conversion>(disk, direction, files_of(k), &written);
+    auto conversion = std::make_unique<Conversion>(disk, direction, files_of(k), &written, k);
     if (!conversion->PrepareAhead()) conversion.reset();
     return conversion;
   });
@@ -72,7 +72,7 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     if (!warning.empty()) reporter.Warning(files.source.str(), warning, WarningAbout::File);
     std::unique_ptr<Conversion> conversion = ahead.Take(k);
     if (!conversion) {
-      conversion = std::make_unique<Conversion>(disk, direction, std::move(files), &written);
+      conversion = std::make_unique<Conversion>(disk, direction, std::move(files), &written, k);
     }
     conversion->Run(reporter);
     ahead.Recycle(std::move(conversion));

@@ -23,10 +23,34 @@ Reporter& StdReporter() {
   return reporter;
 }
 
+WrittenFiles::WrittenFiles(const std::vector<std::string>& sources) : sources_(sources) {
+  size_t room = 4;
+  while (room < 2 * sources.size()) room *= 2;
+  slots_.resize(room);
+}
+
+size_t WrittenFiles::Start(const FileId& id) const {
+  const uint64_t mixed = (id.index ^ (id.volume * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu;
+  return static_cast<size_t>(mixed >> 32) & (slots_.size() - 1);
+}
+
+void WrittenFiles::Add(const FileId& id, size_t k) {
+  size_t at = Start(id);
+  while (slots_[at].source != npos && !(slots_[at].id == id)) at = (at + 1) & (slots_.size() - 1);
+  slots_[at] = {id, k};
+}
+
+size_t WrittenFiles::Find(const FileId& id) const {
+  for (size_t at = Start(id); slots_[at].source != npos; at = (at + 1) & (slots_.size() - 1)) {
+    if (slots_[at].id == id) return slots_[at].source;
+  }
+  return npos;
+}
+
 Conversion::Conversion(Disk& disk, const Direction& direction, FilePair files,
-                       WrittenFiles* written)
+                       WrittenFiles* written, size_t index)
     : disk_(disk), direction_(direction), files_(std::move(files)), written_(written),
-      table_(std::make_unique<TTblFile>(disk)) {}
+      index_(index), table_(std::make_unique<TTblFile>(disk)) {}
 
 bool Conversion::PrepareAhead() {
   for (Step step : direction_.road) {
@@ -117,10 +141,9 @@ bool Conversion::Guard::MayWrite(const FileId& existing) {
     return false;
   }
   if (conversion_.written_) {
-    auto earlier = conversion_.written_->find(existing);
-    if (earlier != conversion_.written_->end()) {
+    earlier_ = conversion_.written_->Find(existing);
+    if (earlier_ != WrittenFiles::npos) {
       refused_ = TblStep::kSaveWrittenBefore;
-      earlier_source_ = earlier->second;
       return false;
     }
   }
@@ -128,14 +151,16 @@ bool Conversion::Guard::MayWrite(const FileId& existing) {
 }
 
 void Conversion::Guard::Wrote(const FileId& written) {
-  if (conversion_.written_) (*conversion_.written_)[written] = conversion_.files_.source.str();
+  if (conversion_.written_) conversion_.written_->Add(written, conversion_.index_);
 }
 
 void Conversion::Guard::Refusal(TblFailure* failure) const {
   if (refused_ == TblStep::kRaised) return;
   failure->step = refused_;
   failure->source = conversion_.files_.source.str();
-  failure->earlier_source = earlier_source_;
+  if (earlier_ != WrittenFiles::npos) {
+    failure->earlier_source = conversion_.written_->Source(earlier_);
+  }
 }
 
 void Conversion::Restart() {

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,15 +36,39 @@ class Reporter {
 Reporter& StdReporter();
 
 // The files a batch has written, by identity, each with the source that was
-// converted into it: no file is written twice by one run.
-using WrittenFiles = std::map<FileId, std::string>;
+// converted into it: no file is written twice by one run. Its room is made
+// once: a save costs no allocation here (a batch took a twentieth longer
+// with a map of paths).
+class WrittenFiles {
+ public:
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  // For a batch of these sources, each written at most once.
+  explicit WrittenFiles(const std::vector<std::string>& sources);
+  // Source `k` was converted into the file `id`.
+  void Add(const FileId& id, size_t k);
+  // The source converted into the file `id`, or npos.
+  size_t Find(const FileId& id) const;
+  const std::string& Source(size_t k) const { return sources_[k]; }
+
+ private:
+  struct Slot {
+    FileId id;
+    size_t source = npos;  // npos: free
+  };
+  size_t Start(const FileId& id) const;
+
+  const std::vector<std::string>& sources_;
+  std::vector<Slot> slots_;  // open addressing, never more than half full
+};
 
 class Conversion {
  public:
   // A save over the source itself is refused; so is one over a file in
-  // `written`, which learns of the file this conversion writes.
+  // `written`, which learns of the file this conversion of its source
+  // `index` writes.
   Conversion(Disk& disk, const Direction& direction, FilePair files,
-             WrittenFiles* written = nullptr);
+             WrittenFiles* written = nullptr, size_t index = 0);
   Conversion(const Conversion&) = delete;
   Conversion& operator=(const Conversion&) = delete;
 
@@ -86,13 +109,14 @@ class Conversion {
    private:
     Conversion& conversion_;
     TblStep refused_ = TblStep::kRaised;  // kRaised: nothing refused
-    std::string earlier_source_;
+    size_t earlier_ = WrittenFiles::npos;  // the source that wrote the file before
   };
 
   Disk& disk_;
   const Direction& direction_;
   const FilePair files_;
   WrittenFiles* const written_;
+  const size_t index_;
   Guard guard_{*this};
 
   std::array<bool, kStepCount> done_{};  // by step, done ahead
