@@ -168,6 +168,9 @@ class OutOfMemoryTest(Case):
         def limit():
             resource.setrlimit(resource.RLIMIT_AS, (40 << 20, 40 << 20))
 
+        if self.run_tool("/?", preexec_fn=limit)[0] != 0:
+            self.skipTest("this build does not start within 40 MiB (a sanitizer's shadow)")
+
         cases = [
             (("/i", self.p("big.tbl.txt"), self.p("big.tbl")), lines(), "big.tbl.txt"),
             (("/i", self.p("in") + "/*.txt", self.p("out")),
