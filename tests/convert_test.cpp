@@ -340,10 +340,13 @@ TEST(ConvertTest, ASaveOverItsOwnSourceIsRefusedUntouched) {
 TEST(ConvertTest, WrittenFilesFindEveryFileTheyWereToldOf) {
   // Enough files that many share the start of their probe.
   const std::vector<std::string> sources(3000, "source");
-  WrittenFiles written(sources);
-  for (size_t k = 0; k < sources.size(); ++k) written.Add(FileId{k % 3, k * 7919}, k);
+  WrittenFiles written(sources, [](size_t k, FileId* id) {
+    *id = FileId{k % 3, k * 7919};
+    return k != 5;  // one whose identity cannot be had
+  });
+  for (size_t k = 0; k < sources.size(); ++k) written.Add(k);
   for (size_t k = 0; k < sources.size(); ++k) {
-    ASSERT_EQ(written.Find(FileId{k % 3, k * 7919}), k) << k;
+    ASSERT_EQ(written.Find(FileId{k % 3, k * 7919}), k == 5 ? WrittenFiles::npos : k) << k;
   }
   EXPECT_EQ(written.Find(FileId{1, 7919 * 3}), WrittenFiles::npos);
   EXPECT_EQ(written.Find(FileId{0, 1}), WrittenFiles::npos);

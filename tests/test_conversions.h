@@ -83,7 +83,7 @@ class IdentityDisk : public MemoryDisk {
     if (existed) saved_over_.insert(id.index);
     Identity(path, &id);
     ++writes_[id.index];
-    if (guard) guard->Wrote(id);
+    if (guard) guard->Wrote();
     return true;
   }
   // The open file holds the bytes of its open; its stamp is that of the

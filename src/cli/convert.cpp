@@ -23,7 +23,9 @@ Reporter& StdReporter() {
   return reporter;
 }
 
-WrittenFiles::WrittenFiles(const std::vector<std::string>& sources) : sources_(sources) {
+WrittenFiles::WrittenFiles(const std::vector<std::string>& sources, Identify identify)
+    : sources_(sources), identify_(std::move(identify)) {
+  pending_.reserve(sources.size());
   size_t room = 4;
   while (room < 2 * sources.size()) room *= 2;
   slots_.resize(room);
@@ -34,13 +36,18 @@ size_t WrittenFiles::Start(const FileId& id) const {
   return static_cast<size_t>(mixed >> 32) & (slots_.size() - 1);
 }
 
-void WrittenFiles::Add(const FileId& id, size_t k) {
+void WrittenFiles::Insert(const FileId& id, size_t k) {
   size_t at = Start(id);
   while (slots_[at].source != npos && !(slots_[at].id == id)) at = (at + 1) & (slots_.size() - 1);
   slots_[at] = {id, k};
 }
 
-size_t WrittenFiles::Find(const FileId& id) const {
+size_t WrittenFiles::Find(const FileId& id) {
+  for (size_t k : pending_) {
+    FileId written;
+    if (identify_(k, &written)) Insert(written, k);
+  }
+  pending_.clear();
   for (size_t at = Start(id); slots_[at].source != npos; at = (at + 1) & (slots_.size() - 1)) {
     if (slots_[at].id == id) return slots_[at].source;
   }
@@ -150,8 +157,8 @@ bool Conversion::Guard::MayWrite(const FileId& existing) {
   return true;
 }
 
-void Conversion::Guard::Wrote(const FileId& written) {
-  if (conversion_.written_) conversion_.written_->Add(written, conversion_.index_);
+void Conversion::Guard::Wrote() {
+  if (conversion_.written_) conversion_.written_->Add(conversion_.index_);
 }
 
 void Conversion::Guard::Refusal(TblFailure* failure) const {

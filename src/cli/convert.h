@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,19 +37,22 @@ class Reporter {
 Reporter& StdReporter();
 
 // The files a batch has written, by identity, each with the source that was
-// converted into it: no file is written twice by one run. Its room is made
-// once: a save costs no allocation here (a batch took a twentieth longer
-// with a map of paths).
+// converted into it: no file is written twice by one run. A file's identity
+// is looked up only when a save finds a file already there, which a batch
+// into a new tree never does; and its room is made once.
 class WrittenFiles {
  public:
   static constexpr size_t npos = static_cast<size_t>(-1);
+  // The identity of the file that source `k` was converted into.
+  using Identify = std::function<bool(size_t k, FileId* id)>;
 
   // For a batch of these sources, each written at most once.
-  explicit WrittenFiles(const std::vector<std::string>& sources);
-  // Source `k` was converted into the file `id`.
-  void Add(const FileId& id, size_t k);
-  // The source converted into the file `id`, or npos.
-  size_t Find(const FileId& id) const;
+  WrittenFiles(const std::vector<std::string>& sources, Identify identify);
+  // Source `k` was converted into its destination.
+  void Add(size_t k) { pending_.push_back(k); }
+  // The source converted into the file `id`, or npos. The files written
+  // since the last call are looked up first, each once.
+  size_t Find(const FileId& id);
   const std::string& Source(size_t k) const { return sources_[k]; }
 
  private:
@@ -57,9 +61,12 @@ class WrittenFiles {
     size_t source = npos;  // npos: free
   };
   size_t Start(const FileId& id) const;
+  void Insert(const FileId& id, size_t k);
 
   const std::vector<std::string>& sources_;
-  std::vector<Slot> slots_;  // open addressing, never more than half full
+  const Identify identify_;
+  std::vector<size_t> pending_;  // written, not yet looked up
+  std::vector<Slot> slots_;      // open addressing, never more than half full
 };
 
 class Conversion {
@@ -103,7 +110,7 @@ class Conversion {
    public:
     explicit Guard(Conversion& conversion) : conversion_(conversion) {}
     bool MayWrite(const FileId& existing) override;
-    void Wrote(const FileId& written) override;
+    void Wrote() override;
     void Refusal(TblFailure* failure) const override;
 
    private:

@@ -14,8 +14,8 @@
 //      must grant: SaveAccess::Write for a .txt file, ReadWrite for a .tbl;
 //      and, where some files must not be written (the file being converted,
 //      one this run already wrote), a SaveGuard, which ExamineDestination
-//      asks about the regular file it found and which is told the identity
-//      of the file that took the bytes;
+//      asks about the regular file it found and which is told when a
+//      regular file took the bytes;
 //   3. on false reports `error`, or the guard's refusal. A destination that was to be replaced or
 //      made holds what it held, or is still missing, and no temporary file
 //      is left; one written in place may have taken some of the bytes (a
@@ -147,8 +147,10 @@ class SaveGuard {
   // may be written; asked before any byte is. False refuses the save: it
   // fails with *error left 0 and the destination untouched.
   virtual bool MayWrite(const FileId& existing) = 0;
-  // The regular file that took the bytes, once the save succeeded.
-  virtual void Wrote(const FileId& written) = 0;
+  // A regular file took the bytes: the save succeeded. Its name leads to
+  // it; the guard looks its identity up when it needs it (a lookup on
+  // every save costs a batch a twentieth of its time).
+  virtual void Wrote() = 0;
 };
 
 class Disk {

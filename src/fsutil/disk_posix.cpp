@@ -171,7 +171,7 @@ bool ExamineDestination(const std::string& path, SaveAccess access, Destination*
 // Cheaper than RenameOver. Where linking fails for want of /proc or of the
 // right, *works turns false, and this run takes it no more.
 save::Outcome LinkIn(const Destination& d, std::string_view bytes, SysError* error,
-                     bool* works, SaveGuard* guard) {
+                     bool* works) {
   const std::string dir = DirectoryOf(d.target);
   int fd = open(dir.empty() ? "." : dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
   if (fd < 0) return save::Outcome::kNotHere;
@@ -187,14 +187,11 @@ save::Outcome LinkIn(const Destination& d, std::string_view bytes, SysError* err
     close(fd);
     return save::Outcome::kNotHere;
   }
-  struct stat st;
-  const bool known = guard && fstat(fd, &st) == 0;  // only a guard asks
   if (close(fd) != 0) {
     *error = errno;
     unlink(d.target.c_str());  // new, and ours: not known to be whole
     return save::Outcome::kFailed;
   }
-  if (known) guard->Wrote(IdOf(st));
   return save::Outcome::kSaved;
 }
 
@@ -238,8 +235,7 @@ void KeepModeAndOwner(int fd, const struct stat& old) {
 
 // RenameOver: writes the bytes to a temporary file beside d.target and
 // renames it over d.target. Not here when the directory takes no new file.
-save::Outcome RenameOver(const Destination& d, std::string_view bytes, SysError* error,
-                         SaveGuard* guard) {
+save::Outcome RenameOver(const Destination& d, std::string_view bytes, SysError* error) {
   std::string temp;
   int fd = CreateTemporary(DirectoryOf(d.target), &temp);
   if (fd < 0) {
@@ -249,8 +245,6 @@ save::Outcome RenameOver(const Destination& d, std::string_view bytes, SysError*
   }
   bool ok = WriteAll(fd, bytes, error);
   if (ok && d.found == save::Found::kRegularFile) KeepModeAndOwner(fd, d.st);
-  struct stat st;
-  const bool known = ok && guard && fstat(fd, &st) == 0;  // only a guard asks
   if (close(fd) != 0 && ok) {
     *error = errno;
     ok = false;
@@ -259,7 +253,6 @@ save::Outcome RenameOver(const Destination& d, std::string_view bytes, SysError*
   if (ok && !CommitTemporary(temp, d.target, error)) ok = false;
   if (!ok) DiscardTemporary(temp);
   ForgetTemporary();
-  if (ok && known) guard->Wrote(IdOf(st));
   return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
@@ -268,8 +261,7 @@ save::Outcome RenameOver(const Destination& d, std::string_view bytes, SysError*
 // that a full disk fails with the old contents whole; only then do the
 // bytes go over them, and the file is cut to their length. Not here when
 // the file no longer opens with the access asked for.
-save::Outcome OverwriteReserved(const Destination& d, std::string_view bytes, SysError* error,
-                                SaveGuard* guard) {
+save::Outcome OverwriteReserved(const Destination& d, std::string_view bytes, SysError* error) {
   InterruptionsHeld held;  // an interruption waits for the last byte
   int fd = open(d.target.c_str(), d.flags);
   if (fd < 0) {
@@ -297,7 +289,6 @@ save::Outcome OverwriteReserved(const Destination& d, std::string_view bytes, Sy
     *error = errno;
     ok = false;
   }
-  if (ok && guard) guard->Wrote(IdOf(d.st));  // the file it examined
   return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
@@ -407,19 +398,21 @@ class PosixDisk : public Disk {
       saved_over_.insert(IdOf(d.st));
     }
     const save::Plan plan = save::ChooseSave(d.found, link_in_works_);
-    return save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
+    const bool saved = save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
       switch (way) {
         case save::Way::kLinkIn:
-          return LinkIn(d, bytes, reason, &link_in_works_, guard);
+          return LinkIn(d, bytes, reason, &link_in_works_);
         case save::Way::kRenameOver:
-          return RenameOver(d, bytes, reason, guard);
+          return RenameOver(d, bytes, reason);
         case save::Way::kOverwriteReserved:
-          return OverwriteReserved(d, bytes, reason, guard);
+          return OverwriteReserved(d, bytes, reason);
         case save::Way::kWriteInPlace:
           break;
       }
       return WriteInPlace(&d, bytes, reason);
     }, error);
+    if (saved && guard && d.found != save::Found::kDeviceOrFifo) guard->Wrote();
+    return saved;
   }
 
   bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {

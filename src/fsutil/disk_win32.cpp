@@ -93,15 +93,6 @@ bool WriteAll(HANDLE handle, std::string_view bytes, SysError* error) {
   return true;
 }
 
-// Tells a guarded save's guard of the file behind `handle`, which took the
-// bytes.
-bool IdentityFor(SaveGuard* guard, HANDLE handle, FileId* id) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!guard || !GetFileInformationByHandle(handle, &info)) return false;
-  *id = IdOf(info);
-  return true;
-}
-
 std::string DirectoryOf(const std::string& path) {
   size_t cut = path.find_last_of("\\/:");
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
@@ -184,16 +175,13 @@ void DiscardTemporary(const std::string& temp) { DeleteFileA(temp.c_str()); }
 // RenameOver: writes the bytes to a temporary file beside the destination
 // and renames it over the destination, which is let go just before. Not
 // here when the directory takes no new file.
-save::Outcome RenameOver(Destination* d, std::string_view bytes, SysError* error,
-                         SaveGuard* guard) {
+save::Outcome RenameOver(Destination* d, std::string_view bytes, SysError* error) {
   std::string temp;
   HANDLE handle = CreateTemporary(DirectoryOf(d->target), &temp, error);
   if (handle == INVALID_HANDLE_VALUE) {
     return *error == ERROR_ACCESS_DENIED ? save::Outcome::kNotHere : save::Outcome::kFailed;
   }
   bool ok = WriteAll(handle, bytes, error);
-  FileId written;
-  const bool known = ok && IdentityFor(guard, handle, &written);  // kept by the rename
   if (!CloseHandle(handle) && ok) {
     *error = static_cast<SysError>(GetLastError());
     ok = false;
@@ -203,7 +191,6 @@ save::Outcome RenameOver(Destination* d, std::string_view bytes, SysError* error
   if (ok && !CommitTemporary(temp, d->target, error)) ok = false;
   if (!ok) DiscardTemporary(temp);
   ForgetTemporary();
-  if (ok && known) guard->Wrote(written);
   return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
@@ -211,8 +198,7 @@ save::Outcome RenameOver(Destination* d, std::string_view bytes, SysError* error
 // opened. The file is first made as long as the new bytes, which takes the
 // room for them before any old byte is touched, so that a full disk fails
 // with the old contents whole; only then do the bytes go over them.
-save::Outcome OverwriteReserved(Destination* d, std::string_view bytes, SysError* error,
-                                SaveGuard* guard) {
+save::Outcome OverwriteReserved(Destination* d, std::string_view bytes, SysError* error) {
   InterruptionsHeld held;  // an interruption waits for the last byte
   HANDLE handle = std::exchange(d->existing, INVALID_HANDLE_VALUE);
   LARGE_INTEGER old_size, length, start;
@@ -233,13 +219,10 @@ save::Outcome OverwriteReserved(Destination* d, std::string_view bytes, SysError
     *error = static_cast<SysError>(GetLastError());
     ok = false;
   }
-  FileId written;
-  const bool known = ok && IdentityFor(guard, handle, &written);
   if (!CloseHandle(handle) && ok) {
     *error = static_cast<SysError>(GetLastError());
     ok = false;
   }
-  if (ok && known) guard->Wrote(written);
   return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
@@ -343,18 +326,20 @@ class Win32Disk : public Disk {
       saved_over_.insert(IdOf(info));
     }
     const save::Plan plan = save::ChooseSave(d.found, /*link_in=*/false);
-    return save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
+    const bool saved = save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
       switch (way) {
         case save::Way::kOverwriteReserved:
-          return OverwriteReserved(&d, bytes, reason, guard);
+          return OverwriteReserved(&d, bytes, reason);
         case save::Way::kWriteInPlace:
           return WriteInPlace(&d, bytes, reason);
         case save::Way::kLinkIn:  // not chosen without unnamed files
         case save::Way::kRenameOver:
           break;
       }
-      return RenameOver(&d, bytes, reason, guard);
+      return RenameOver(&d, bytes, reason);
     }, error);
+    if (saved && guard && d.found != save::Found::kDeviceOrFifo) guard->Wrote();
+    return saved;
   }
 
   bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {
