@@ -92,6 +92,8 @@ struct TblFailure {
   uint64_t previous_offset = 0;  // offset `index` - 1
   uint64_t entry_start = 0;      // where entry `index` would begin in the file
   uint64_t entry_length = 0;     // its length, decoded
+
+  // A save that its guard refused.
   std::string source = {};          // the file being converted
   std::string earlier_source = {};  // the one whose conversion wrote the file before
 };
