@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -163,6 +164,72 @@ TEST(BatchTest, ReadingAheadChangesNothing) {
     EXPECT_EQ(ahead.code, alone.code);
     EXPECT_EQ(ahead.report, alone.report);
     EXPECT_EQ(ahead.written, alone.written);
+  }
+}
+
+// A batch stops, writing nothing, at a file whose destination is its own
+// source or a file it wrote already: the save fails as one that cannot
+// write, and nothing after it is touched.
+TEST(BatchTest, NoFileIsWrittenOverItsSourceOrTwice) {
+  struct Refusal {
+    const char* name;
+    const Direction* direction;
+    const char* mask;  // below /in, into /out, or into /in when it ends in "/"
+    TblStep step;
+    uint32_t code;
+    const char* refused;         // the destination refused
+    const char* source;          // its source
+    const char* earlier_source;  // for a file written twice
+    size_t events;               // reported before the failure
+  };
+  const Refusal refusals[] = {
+      // b.tbl.txt is a second name of a.tbl.txt, written a moment before.
+      {"export onto a file it wrote", &kExport, "*.tbl", TblStep::kSaveWrittenBefore, 8,
+       "out/b.tbl.txt", "in/b.tbl", "in/a.tbl", 3},
+      // A name without ".txt" keeps its name on the way in: the first file
+      // found maps onto itself, and stops after its load's warning (a
+      // table read as text holds NUL bytes) and line.
+      {"import into its own directory", &kImport, "*/", TblStep::kSaveIsSource, 6, "in/a.tbl",
+       "in/a.tbl", "", 2},
+  };
+  for (const Refusal& r : refusals) {
+    for (size_t threads : {0, 2}) {
+      SCOPED_TRACE(testing::Message() << r.name << ", " << threads << " threads");
+      IdentityDisk memory;
+      const std::string a = Tbl("a"), b = Tbl("b"), c = Tbl("c");
+      memory.AddFile(NativePath("in/a.tbl"), a);
+      memory.AddFile(NativePath("in/b.tbl"), b);
+      memory.AddFile(NativePath("in/c.tbl"), c);
+      memory.AddFile(NativePath("out/a.tbl.txt"), "old");
+      memory.AddHardLink(NativePath("out/b.tbl.txt"), NativePath("out/a.tbl.txt"));
+      LockedDisk disk(memory);
+      RecordingReporter reporter;
+      const std::string mask = r.mask;
+      const bool into_source = mask.back() == '/';
+      std::optional<TblFailure> failure;
+      try {
+        ConvertBatch(disk, reporter, *r.direction,
+                     {SourcePath(NativePath("in/" + (into_source ? "*" : mask))),
+                      DestinationPath(NativePath(into_source ? "in" : "out"))},
+                     threads);
+      } catch (const TblException& e) {
+        failure = e.Failure;
+      }
+      ASSERT_TRUE(failure);
+      EXPECT_EQ(failure->code, r.code);
+      EXPECT_EQ(failure->step, r.step);
+      EXPECT_EQ(failure->path, NativePath(r.refused));
+      EXPECT_EQ(failure->source, NativePath(r.source));
+      EXPECT_EQ(failure->earlier_source,
+                *r.earlier_source ? NativePath(r.earlier_source) : std::string());
+      EXPECT_EQ(reporter.events.size(), r.events);
+      EXPECT_EQ(Read(memory, NativePath("in/a.tbl")), a);
+      EXPECT_EQ(Read(memory, NativePath("in/b.tbl")), b);
+      EXPECT_EQ(Read(memory, NativePath("in/c.tbl")), c);
+      EXPECT_EQ(Read(memory, NativePath("out/b.tbl.txt")), "old");
+      EXPECT_EQ(Read(memory, NativePath("out/c.tbl.txt")), "(none)");
+      EXPECT_EQ(Read(memory, NativePath("out/a.tbl.txt")), r.direction == &kExport ? "a" : "old");
+    }
   }
 }
 

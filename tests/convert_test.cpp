@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -177,7 +178,7 @@ TEST(ConvertTest, ReportsWritesAndFailsInOrderWhoeverReadTheSource) {
         const std::string source = Places(c).source;
         for (const std::string& call : outcome.turn_calls) {
           EXPECT_TRUE(call.find(source) == std::string::npos ||
-                      call == "RegularFileIdentity " + source)
+                      call == "RegularFileStamp " + source)
               << call;
         }
       }
@@ -186,11 +187,11 @@ TEST(ConvertTest, ReportsWritesAndFailsInOrderWhoeverReadTheSource) {
 }
 
 TEST(ConvertTest, ASourceChangedSinceItWasReadAheadIsReadAgain) {
-  struct Change {
-    const char* name;
-    // Saved over by this run, keeping its identity (a save in place), or
-    // replaced by another program's new file.
-    bool by_this_run;
+  enum class Change {
+    kSavedOver,  // by this run, keeping its identity (a save in place)
+    kReplaced,   // by another program's new file
+    kRewritten,  // in place by another program, to the same length: only
+                 // the stamp's times tell
   };
   struct Way {
     const Direction* direction;
@@ -200,22 +201,31 @@ TEST(ConvertTest, ASourceChangedSinceItWasReadAheadIsReadAgain) {
   const Way ways[] = {
       {&kExport, Tbl({"old"}), Tbl({"new", "two"}), "new\r\ntwo"},
       {&kImport, "old", "new\r\ntwo", Tbl({"new", "two"})},
+      {&kExport, Tbl({"old", "one"}), Tbl({"new", "two"}), "new\r\ntwo"},
+      {&kImport, "old\r\none", "new\r\ntwo", Tbl({"new", "two"})},
   };
-  for (const Change change : {Change{"saved over", true}, Change{"replaced", false}}) {
+  for (const Change change : {Change::kSavedOver, Change::kReplaced, Change::kRewritten}) {
     for (const Way& way : ways) {
-      SCOPED_TRACE(std::string(change.name) +
-                   (way.direction == &kExport ? ", export" : ", import"));
+      SCOPED_TRACE(testing::Message() << "change " << static_cast<int>(change)
+                                      << (way.direction == &kExport ? ", export " : ", import ")
+                                      << way.before.size() << " bytes");
       IdentityDisk disk;
       const std::string source = NativePath("a"), destination = NativePath("b");
       disk.AddFile(source, way.before);
       Conversion conversion(disk, *way.direction,
                             {SourcePath(source), DestinationPath(destination)});
       ASSERT_TRUE(conversion.PrepareAhead());
-      if (change.by_this_run) {
-        SysError error = 0;
-        ASSERT_TRUE(disk.ReplaceFile(source, way.after, SaveAccess::ReadWrite, &error));
-      } else {
-        disk.Renew(source, way.after);
+      SysError error = 0;
+      switch (change) {
+        case Change::kSavedOver:
+          ASSERT_TRUE(disk.ReplaceFile(source, way.after, SaveAccess::ReadWrite, &error));
+          break;
+        case Change::kReplaced:
+          disk.Renew(source, way.after);
+          break;
+        case Change::kRewritten:
+          disk.Rewrite(source, way.after);
+          break;
       }
       RecordingReporter reporter;
       conversion.Run(reporter);
@@ -242,6 +252,104 @@ TEST(ConvertTest, NothingButAPlainRegularFileIsReadAhead) {
   std::string written;
   EXPECT_TRUE(disk.Contents(destination, &written));
   EXPECT_EQ(written, "x");
+}
+
+TEST(ConvertTest, ASourceRewrittenWhileItIsReadAheadIsLeftToTheTurn) {
+  for (const Direction* direction : {&kExport, &kImport}) {
+    SCOPED_TRACE(direction == &kExport ? "export" : "import");
+    const bool out = direction == &kExport;
+    IdentityDisk disk;
+    const std::string source = NativePath("a"), destination = NativePath("b");
+    disk.AddFile(source, out ? Tbl({"old"}) : "old");
+    disk.RewriteOnOpen(source, out ? Tbl({"new"}) : "new");
+    const FilePair files{SourcePath(source), DestinationPath(destination)};
+    EXPECT_FALSE(Conversion(disk, *direction, files).PrepareAhead());
+    // The batch then converts it all in its turn.
+    RecordingReporter reporter;
+    Conversion(disk, *direction, files).Run(reporter);
+    std::string written;
+    ASSERT_TRUE(disk.Contents(destination, &written));
+    EXPECT_EQ(written, out ? "new" : Tbl({"new"}));
+  }
+}
+
+// The failure that ends a conversion, with what it says.
+std::optional<TblFailure> FailureOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const TblException& e) {
+    return e.Failure;
+  }
+  return std::nullopt;
+}
+
+TEST(ConvertTest, ASaveOverItsOwnSourceIsRefusedUntouched) {
+  struct Refusal {
+    const char* name;
+    const Direction* direction;
+    std::string contents;
+    const char* destination;  // "a" is the source; "link" another name of it
+    Lines report;             // in symbols, as above
+    uint32_t code;            // 0: saved
+  };
+  const Refusal refusals[] = {
+      {"export to itself", &kExport, Tbl({"x"}), "a", {"loaded"}, 8},
+      {"export to another name of it", &kExport, Tbl({"x"}), "link", {"loaded"}, 8},
+      {"import to itself", &kImport, "x", "a", {"imported"}, 6},
+      {"import to another name of it", &kImport, "x", "link", {"imported"}, 6},
+      // Nothing to save opens no destination.
+      {"export of no entries", &kExport, Tbl({}), "a", {"loaded", "saved with error"}, 0},
+  };
+  for (const Refusal& r : refusals) {
+    for (bool ahead : {false, true}) {
+      SCOPED_TRACE(std::string(r.name) + (ahead ? ", read ahead" : ", in turn"));
+      IdentityDisk disk;
+      const std::string source = NativePath("a"), destination = NativePath(r.destination);
+      disk.AddFile(source, r.contents);
+      disk.AddHardLink(NativePath("link"), source);
+      Conversion conversion(disk, *r.direction,
+                            {SourcePath(source), DestinationPath(destination)});
+      if (ahead) {
+        ASSERT_TRUE(conversion.PrepareAhead());
+      }
+      RecordingReporter reporter;
+      const std::optional<TblFailure> failure = FailureOf([&] { conversion.Run(reporter); });
+      Lines expected;
+      for (const std::string& symbol : r.report) {
+        if (symbol == "loaded") expected.push_back(Quoted(source) + " was successful loaded.");
+        if (symbol == "imported") expected.push_back(Quoted(source) + " was successful imported.");
+        if (symbol == "saved with error") {
+          expected.push_back(Quoted(source) + " was saved with error to \"" + destination +
+                             "\".");
+        }
+      }
+      EXPECT_EQ(reporter.events, expected);
+      std::string left;
+      ASSERT_TRUE(disk.Contents(destination, &left));
+      EXPECT_EQ(left, r.contents);
+      ASSERT_EQ(failure.has_value(), r.code != 0);
+      if (!failure) continue;
+      EXPECT_EQ(failure->code, r.code);
+      EXPECT_EQ(failure->step, TblStep::kSaveIsSource);
+      EXPECT_EQ(failure->path, destination);
+      EXPECT_EQ(failure->source, source);
+    }
+  }
+}
+
+TEST(ConvertTest, WrittenFilesFindEveryFileTheyWereToldOf) {
+  // Enough files that many share the start of their probe.
+  const std::vector<std::string> sources(3000, "source");
+  WrittenFiles written(sources, [](size_t k, FileId* id) {
+    *id = FileId{k % 3, k * 7919};
+    return k != 5;  // one whose identity cannot be had
+  });
+  for (size_t k = 0; k < sources.size(); ++k) written.Add(k);
+  for (size_t k = 0; k < sources.size(); ++k) {
+    ASSERT_EQ(written.Find(FileId{k % 3, k * 7919}), k == 5 ? WrittenFiles::npos : k) << k;
+  }
+  EXPECT_EQ(written.Find(FileId{1, 7919 * 3}), WrittenFiles::npos);
+  EXPECT_EQ(written.Find(FileId{0, 1}), WrittenFiles::npos);
 }
 
 }  // namespace

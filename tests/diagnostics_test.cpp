@@ -513,5 +513,26 @@ TEST(DiagnosticsTest, FailureLineKeepsToOneLine) {
   EXPECT_EQ(FailureLine(f, ""), "D:\\a<13><10>b.tbl: cannot open the file for reading (code 5)");
 }
 
+// A save refused before it wrote, and memory exhausted: the files they are
+// about, each named in full and escaped.
+TEST(DiagnosticsTest, RefusalsAndMemoryNameTheirFiles) {
+  TblFailure own{.code = kTblCannotWriteTxt, .step = TblStep::kSaveIsSource,
+                 .path = "D:\\game\\a.tbl."};
+  own.source = "D:\\game\\a.tbl";
+  EXPECT_EQ(FailureLine(own, ""),
+            "D:\\game\\a.tbl.: the destination is the source file itself "
+            "(\"D:\\game\\a.tbl\"), which the save would destroy; nothing was written (code 8)");
+  TblFailure twice{.code = kTblCannotWrite, .step = TblStep::kSaveWrittenBefore,
+                   .path = "D:\\out\\MENU.TBL"};
+  twice.source = "D:\\in\\MENU\x1b.TBL.txt";
+  twice.earlier_source = "D:\\in\\Menu.tbl.txt";
+  EXPECT_EQ(FailureLine(twice, ""),
+            "D:\\out\\MENU.TBL: this run has already written this file, converted from "
+            "\"D:\\in\\Menu.tbl.txt\"; converting \"D:\\in\\MENU<27>.TBL.txt\" over it would "
+            "lose that, so nothing was written (code 6)");
+  EXPECT_EQ(OutOfMemoryLine("D:\\big\n.txt"),
+            "D:\\big<10>.txt: there is not enough memory to convert this file");
+}
+
 }  // namespace
 }  // namespace strforge

@@ -83,39 +83,66 @@ TEST(RealDiskTest, AReadThatFailsGivesItsReason) {
 }
 #endif
 
-// What a batch relies on to use a file read ahead: the identity of a plain
-// regular file, and whether a save has since gone over it.
-TEST(RealDiskTest, TellsRegularFilesApartAndWhichOnesASaveWentOver) {
+// What a batch relies on to use a file read ahead: the stamp of a plain
+// regular file, which changes when it is written in place, and whether a
+// save has since gone over it.
+TEST(RealDiskTest, StampsRegularFilesAndTellsWhichOnesASaveWentOver) {
   TempDir dir;
   WriteFile(dir / "a", "a");
   WriteFile(dir / "b", "b");
   fs::create_directory(dir / "folder");
   Disk& disk = RealDisk();
 
-  FileId a, again, b;
-  ASSERT_TRUE(disk.RegularFileIdentity(dir / "a", &a));
-  ASSERT_TRUE(disk.RegularFileIdentity(dir / "a", &again));
-  ASSERT_TRUE(disk.RegularFileIdentity(dir / "b", &b));
+  FileStamp a, again, b;
+  ASSERT_TRUE(disk.RegularFileStamp(dir / "a", &a));
+  ASSERT_TRUE(disk.RegularFileStamp(dir / "a", &again));
+  ASSERT_TRUE(disk.RegularFileStamp(dir / "b", &b));
   EXPECT_EQ(a, again);
-  EXPECT_NE(a, b);
-  FileId none;
+  EXPECT_NE(a.id, b.id);
+  EXPECT_EQ(a.size, 1u);
+  FileId id;
+  ASSERT_TRUE(disk.FileIdentity(dir / "a", &id));
+  EXPECT_EQ(id, a.id);
+  // An open file's stamp is its path's.
+  SysError open_error = 0;
+  std::unique_ptr<InputFile> file = disk.OpenForRead(dir / "a", &open_error);
+  ASSERT_TRUE(file);
+  FileStamp opened;
+  ASSERT_TRUE(file->Stamp(&opened));
+  EXPECT_EQ(opened, a);
+  file.reset();
+  FileStamp none;
   for (const std::string& path : {dir / "folder", dir / "missing", std::string()}) {
-    EXPECT_FALSE(disk.RegularFileIdentity(path, &none)) << path;
+    EXPECT_FALSE(disk.RegularFileStamp(path, &none)) << path;
   }
   std::error_code error;
   fs::create_symlink("a", dir / "link", error);
   if (!error) {
-    EXPECT_FALSE(disk.RegularFileIdentity(dir / "link", &none));
+    EXPECT_FALSE(disk.RegularFileStamp(dir / "link", &none));
+    ASSERT_TRUE(disk.FileIdentity(dir / "link", &id));
+    EXPECT_EQ(id, a.id);  // what the link leads to
   }
+
+  // Written in place to the same length, as `cp` does, the file keeps its
+  // identity and gets a new stamp, once the clock has moved.
+  const FileStamp before = a;
+  for (int tries = 0; tries < 100 && a == before; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::ofstream(dir / "a", std::ios::binary | std::ios::in | std::ios::out) << "z";
+    ASSERT_TRUE(disk.RegularFileStamp(dir / "a", &a));
+  }
+  EXPECT_EQ(a.id, before.id);
+  EXPECT_EQ(a.size, before.size);
+  EXPECT_NE(a.modified, before.modified);
 
   // Whether other files were saved over cannot be asked here: identities
   // freed by the saves of earlier tests in this process come back.
   SysError reason = 0;
   ASSERT_TRUE(disk.ReplaceFile(dir / "a", "new", SaveAccess::Write, &reason));
-  EXPECT_TRUE(disk.SavedOver(a));
-  FileId replaced;
-  ASSERT_TRUE(disk.RegularFileIdentity(dir / "a", &replaced));
-  EXPECT_NE(replaced, a);
+  EXPECT_TRUE(disk.SavedOver(a.id));
+  FileStamp replaced;
+  ASSERT_TRUE(disk.RegularFileStamp(dir / "a", &replaced));
+  EXPECT_NE(replaced.id, a.id);
 }
 
 // The two saves, which differ in their failure code and their bytes.
@@ -243,14 +270,14 @@ TEST_P(SaveTest, OverwritesAFileWithOtherNamesInPlace) {
     fs::create_hard_link(dest_, other, error);
     if (error) GTEST_SKIP() << "no hard links here: " << error.message();
     FileId before, after;
-    ASSERT_TRUE(RealDisk().RegularFileIdentity(dest_, &before));
+    ASSERT_TRUE(RealDisk().FileIdentity(dest_, &before));
     EXPECT_EQ(Save(dest_), 0u);
     EXPECT_EQ(ReadFile(other), Bytes());
     EXPECT_EQ(ReadFile(dest_), Bytes());
     // Both names still lead to the file (the C library on Windows counts
     // no links).
     for (const std::string& name : {dest_, other}) {
-      ASSERT_TRUE(RealDisk().RegularFileIdentity(name, &after));
+      ASSERT_TRUE(RealDisk().FileIdentity(name, &after));
       EXPECT_EQ(after, before);
     }
     EXPECT_TRUE(RealDisk().SavedOver(before));
@@ -274,15 +301,15 @@ TEST_P(SaveTest, WritesInPlaceWhereItMayNotCreateFiles) {
     if (std::ofstream(dir_ / "locked/probe").is_open()) {
       GTEST_SKIP() << "directory permissions do not hold for this user";
     }
-    FileId before, after;
-    ASSERT_TRUE(RealDisk().RegularFileIdentity(dest, &before));
+    FileStamp before, after;
+    ASSERT_TRUE(RealDisk().RegularFileStamp(dest, &before));
     EXPECT_EQ(Save(dest), 0u);
     EXPECT_EQ(ReadFile(dest), Bytes());
     EXPECT_EQ(fs::file_size(dest), Bytes().size());
     // The same file, with other bytes: a save went over it.
-    ASSERT_TRUE(RealDisk().RegularFileIdentity(dest, &after));
-    EXPECT_EQ(after, before);
-    EXPECT_TRUE(RealDisk().SavedOver(before));
+    ASSERT_TRUE(RealDisk().RegularFileStamp(dest, &after));
+    EXPECT_EQ(after.id, before.id);
+    EXPECT_TRUE(RealDisk().SavedOver(before.id));
   });
 }
 
@@ -428,7 +455,7 @@ TEST_P(SaveTest, WritesThroughTheProcesssOwnDescriptors) {
         path = dir_ / "link";
       }
       FileId before, after;
-      ASSERT_TRUE(RealDisk().RegularFileIdentity(dest_, &before));
+      ASSERT_TRUE(RealDisk().FileIdentity(dest_, &before));
       int hooks = 0;
       {
         BeforeWriteThrough hook([&] { ++hooks; });
@@ -436,7 +463,7 @@ TEST_P(SaveTest, WritesThroughTheProcesssOwnDescriptors) {
       }
       EXPECT_EQ(hooks, 1);
       EXPECT_EQ(ReadFile(dest_), o.expected);
-      ASSERT_TRUE(RealDisk().RegularFileIdentity(dest_, &after));
+      ASSERT_TRUE(RealDisk().FileIdentity(dest_, &after));
       EXPECT_EQ(after, before);
       EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(o.flags & O_APPEND ? old.size() : 4) +
                                             static_cast<off_t>(Bytes().size()))

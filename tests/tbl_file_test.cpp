@@ -41,7 +41,8 @@ class OneFileDisk : public Disk {
   }
   bool DirectoryIdentity(const std::string&, FileId*) override { return false; }
   std::string ErrorText(SysError) override { return "error"; }
-  bool ReplaceFile(const std::string&, std::string_view, SaveAccess, SysError*) override {
+  bool ReplaceFile(const std::string&, std::string_view, SaveAccess, SysError*,
+                   SaveGuard*) override {
     return false;
   }
 

@@ -36,23 +36,68 @@ inline std::string NativePath(std::string rel) {
   return (style.drive_letters ? "C:" : "") + std::string(1, style.separator) + rel;
 }
 
-// A memory disk whose files have identities, and whose saves overwrite a
-// file in place, keeping its identity, as a save through a link or into a
-// full directory does.
+class IdentityDisk;
+
+// An open file of the disk below, stamped as its path is.
+class StampedFile : public InputFile {
+ public:
+  StampedFile(std::unique_ptr<InputFile> file, IdentityDisk& disk, std::string path)
+      : file_(std::move(file)), disk_(disk), path_(std::move(path)) {}
+  uint64_t Size() override { return file_->Size(); }
+  size_t Read(void* buffer, size_t count, SysError* error) override {
+    return file_->Read(buffer, count, error);
+  }
+  bool Stamp(FileStamp* stamp) override;
+
+ private:
+  std::unique_ptr<InputFile> file_;
+  IdentityDisk& disk_;
+  std::string path_;
+};
+
+// A memory disk whose files have identities and stamps, and whose saves
+// overwrite a file in place, keeping its identity, as a save through a link
+// or into a full directory does. Each write of a file moves its stamp's
+// times on by one tick.
 class IdentityDisk : public MemoryDisk {
  public:
-  bool RegularFileIdentity(const std::string& path, FileId* id) override {
-    calls.push_back("RegularFileIdentity " + path);
+  bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {
+    calls.push_back("RegularFileStamp " + path);
+    std::string contents;
+    if (!Identity(path, &stamp->id) || !Contents(path, &contents)) return false;
+    stamp->size = contents.size();
+    stamp->modified = stamp->changed = static_cast<int64_t>(writes_[stamp->id.index]);
+    return true;
+  }
+  bool FileIdentity(const std::string& path, FileId* id) override {
+    calls.push_back("FileIdentity " + path);
     return Identity(path, id);
   }
   bool SavedOver(const FileId& id) override { return saved_over_.count(id.index) != 0; }
   bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
-                   SysError* error) override {
+                   SysError* error, SaveGuard* guard = nullptr) override {
     FileId id;
     const bool existed = Identity(path, &id);
+    if (existed && guard && !guard->MayWrite(id)) return false;
     if (!MemoryDisk::ReplaceFile(path, bytes, access, error)) return false;
     if (existed) saved_over_.insert(id.index);
+    Identity(path, &id);
+    ++writes_[id.index];
+    if (guard) guard->Wrote();
     return true;
+  }
+  // The open file holds the bytes of its open; its stamp is that of the
+  // file at the path as it stands.
+  std::unique_ptr<InputFile> OpenForRead(const std::string& path, SysError* error) override {
+    std::unique_ptr<InputFile> file = MemoryDisk::OpenForRead(path, error);
+    if (!file) return nullptr;
+    auto rewrite = rewrite_on_open_.find(path);
+    if (rewrite != rewrite_on_open_.end()) {
+      // The old bytes are read while the new ones go in.
+      Rewrite(path, rewrite->second);
+      rewrite_on_open_.erase(rewrite);
+    }
+    return std::make_unique<StampedFile>(std::move(file), *this, path);
   }
 
   // Puts a new file in place of the one at `path`, as another program
@@ -60,6 +105,28 @@ class IdentityDisk : public MemoryDisk {
   void Renew(const std::string& path, std::string contents) {
     AddFile(path, std::move(contents));
     ids_[path] = next_id_++;
+  }
+  // Writes the file at `path` over in place, as `cp` does: the same
+  // identity, a new stamp.
+  void Rewrite(const std::string& path, std::string contents) {
+    AddFile(path, std::move(contents));
+    FileId id;
+    Identity(path, &id);
+    ++writes_[id.index];
+  }
+  // Rewrites the file at `path` as soon as the next open for reading of it
+  // has begun.
+  void RewriteOnOpen(const std::string& path, std::string contents) {
+    rewrite_on_open_[path] = std::move(contents);
+  }
+  // Gives the file at `target` a second name, as a hard link does.
+  void AddHardLink(const std::string& path, const std::string& target) {
+    FileId id;
+    Identity(target, &id);
+    std::string contents;
+    Contents(target, &contents);
+    AddFile(path, contents);
+    ids_[path] = id.index;
   }
 
  private:
@@ -73,70 +140,101 @@ class IdentityDisk : public MemoryDisk {
   }
 
   std::map<std::string, uint64_t> ids_;
+  std::map<uint64_t, uint64_t> writes_;  // by identity
+  std::map<std::string, std::string> rewrite_on_open_;
   std::set<uint64_t> saved_over_;
   uint64_t next_id_ = 1;
 };
 
+inline bool StampedFile::Stamp(FileStamp* stamp) {
+  return disk_.RegularFileStamp(path_, stamp);
+}
+
 // Any thread may call it: every call goes to `disk` under one lock.
 class LockedDisk : public Disk {
+  class LockedFile : public InputFile {
+   public:
+    LockedFile(std::unique_ptr<InputFile> file, std::recursive_mutex& mutex)
+        : file_(std::move(file)), mutex_(mutex) {}
+    uint64_t Size() override { return file_->Size(); }
+    size_t Read(void* buffer, size_t count, SysError* error) override {
+      return file_->Read(buffer, count, error);
+    }
+    bool Stamp(FileStamp* stamp) override {
+      std::lock_guard<std::recursive_mutex> lock(mutex_);
+      return file_->Stamp(stamp);
+    }
+
+   private:
+    std::unique_ptr<InputFile> file_;
+    std::recursive_mutex& mutex_;
+  };
+
  public:
   explicit LockedDisk(Disk& disk) : disk_(disk) {}
 
   bool FileExists(const std::string& path) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return disk_.FileExists(path);
   }
   bool DirectoryExists(const std::string& path) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return disk_.DirectoryExists(path);
   }
   bool MakeDirectory(const std::string& path, SysError* error) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return disk_.MakeDirectory(path, error);
   }
   std::string CurrentDirectory() override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return disk_.CurrentDirectory();
   }
   bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries,
                      SysError* error) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return disk_.ListDirectory(dir, entries, error);
   }
   size_t PathLimit() override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return disk_.PathLimit();
   }
   bool DirectoryIdentity(const std::string& path, FileId* id) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return disk_.DirectoryIdentity(path, id);
   }
-  // The memory disk's open file holds a copy of the bytes.
+  // The memory disk's open file holds a copy of the bytes; its stamp is
+  // asked of the disk.
   std::unique_ptr<InputFile> OpenForRead(const std::string& path, SysError* error) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return disk_.OpenForRead(path, error);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::unique_ptr<InputFile> file = disk_.OpenForRead(path, error);
+    if (!file) return nullptr;
+    return std::make_unique<LockedFile>(std::move(file), mutex_);
   }
   bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
-                   SysError* error) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return disk_.ReplaceFile(path, bytes, access, error);
+                   SysError* error, SaveGuard* guard) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return disk_.ReplaceFile(path, bytes, access, error, guard);
   }
-  bool RegularFileIdentity(const std::string& path, FileId* id) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return disk_.RegularFileIdentity(path, id);
+  bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return disk_.RegularFileStamp(path, stamp);
+  }
+  bool FileIdentity(const std::string& path, FileId* id) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return disk_.FileIdentity(path, id);
   }
   bool SavedOver(const FileId& id) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return disk_.SavedOver(id);
   }
   std::string ErrorText(SysError error) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return disk_.ErrorText(error);
   }
 
  private:
   Disk& disk_;
-  std::mutex mutex_;
+  std::recursive_mutex mutex_;  // a save's guard may ask the disk again
 };
 
 }  // namespace strforge

@@ -79,8 +79,9 @@ class MemoryDisk : public Disk {
   bool DirectoryIdentity(const std::string& path, FileId* id) override;
   std::unique_ptr<InputFile> OpenForRead(const std::string& path,
                                          SysError* error) override;
-  bool ReplaceFile(const std::string& path, std::string_view bytes,
-                   SaveAccess access, SysError* error) override;
+  // Asks no guard: files here have no identity.
+  bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
+                   SysError* error, SaveGuard* guard = nullptr) override;
   std::string ErrorText(SysError error) override;
 
  private:

@@ -50,9 +50,13 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
                                                 std::string_view(found[k]).substr(dir.size()))};
   };
 
+  // Touched only by the conversions in their turns, on this thread.
+  WrittenFiles written(found, [&](size_t k, FileId* id) {
+    return disk.FileIdentity(files_of(k).destination.str(), id);
+  });
   const size_t workers = found.size() < 2 ? 0 : threads ? *threads : ReadAheadThreads();
   ReadAhead<Conversion> ahead(found.size(), workers, kReadAheadWindow, [&](size_t k) {
-    auto conversion = std::make_unique<Conversion>(disk, direction, files_of(k));
+    auto conversion = std::make_unique<Conversion>(disk, direction, files_of(k), &written, k);
     if (!conversion->PrepareAhead()) conversion.reset();
     return conversion;
   });
@@ -75,7 +79,9 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     const std::string warning = direction.batch_warning(files);
     if (!warning.empty()) reporter.Warning(files.source.str(), warning, WarningAbout::File);
     std::unique_ptr<Conversion> conversion = ahead.Take(k);
-    if (!conversion) conversion = std::make_unique<Conversion>(disk, direction, std::move(files));
+    if (!conversion) {
+      conversion = std::make_unique<Conversion>(disk, direction, std::move(files), &written, k);
+    }
     conversion->Run(reporter, missing_directory);
     ahead.Recycle(std::move(conversion));
   }

@@ -1,5 +1,7 @@
 #include "cli/convert.h"
 
+#include <new>
+
 #include "cli/diagnostics.h"
 #include "console/console.h"
 
@@ -21,21 +23,68 @@ Reporter& StdReporter() {
   return reporter;
 }
 
-Conversion::Conversion(Disk& disk, const Direction& direction, FilePair files)
-    : disk_(disk), direction_(direction), files_(std::move(files)),
-      table_(std::make_unique<TTblFile>(disk)) {}
+WrittenFiles::WrittenFiles(const std::vector<std::string>& sources, Identify identify)
+    : sources_(sources), identify_(std::move(identify)) {
+  pending_.reserve(sources.size());
+  size_t room = 4;
+  while (room < 2 * sources.size()) room *= 2;
+  slots_.resize(room);
+}
+
+size_t WrittenFiles::Start(const FileId& id) const {
+  const uint64_t mixed = (id.index ^ (id.volume * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu;
+  return static_cast<size_t>(mixed >> 32) & (slots_.size() - 1);
+}
+
+void WrittenFiles::Insert(const FileId& id, size_t k) {
+  size_t at = Start(id);
+  while (slots_[at].source != npos && !(slots_[at].id == id)) at = (at + 1) & (slots_.size() - 1);
+  slots_[at] = {id, k};
+}
+
+size_t WrittenFiles::Find(const FileId& id) {
+  for (size_t k : pending_) {
+    FileId written;
+    if (identify_(k, &written)) Insert(written, k);
+  }
+  pending_.clear();
+  for (size_t at = Start(id); slots_[at].source != npos; at = (at + 1) & (slots_.size() - 1)) {
+    if (slots_[at].id == id) return slots_[at].source;
+  }
+  return npos;
+}
+
+Conversion::Conversion(Disk& disk, const Direction& direction, FilePair files,
+                       WrittenFiles* written, size_t index)
+    : disk_(disk), direction_(direction), files_(std::move(files)), written_(written),
+      index_(index), table_(std::make_unique<TTblFile>(disk)) {}
 
 bool Conversion::PrepareAhead() {
   for (Step step : direction_.road) {
     if (!RunsAhead(step)) continue;
     if (!Do(step, nullptr)) return false;
     done_[static_cast<size_t>(step)] = true;
+    // Bytes that changed while they were read are no load of one file: the
+    // file read must stand, once read, as the path's file stood before.
+    FileStamp read;
+    if (step == Step::kLoad && !(table_->LoadedStamp(&read) && read == source_stamp_)) {
+      return false;
+    }
   }
   return true;
 }
 
 void Conversion::Run(Reporter& reporter, const DirectoryFailure* missing_directory) {
   missing_directory_ = missing_directory;
+  try {
+    RunSteps(reporter);
+  } catch (const std::bad_alloc&) {
+    DiagnoseOutOfMemory(files_.source.str());
+    throw;
+  }
+}
+
+void Conversion::RunSteps(Reporter& reporter) {
   // A source gone or replaced since it was read ahead is converted as if
   // nothing had been read: reported missing, say.
   if (done_[static_cast<size_t>(Step::kExamine)] && !StillCurrent()) Restart();
@@ -52,7 +101,7 @@ bool Conversion::Do(Step step, Reporter* reporter) {
       // Ahead, only a plain regular file will do, and its identity is what
       // the turn confirms. In the turn, anything that is no directory is
       // read; nothing at all is reported, and ends the road.
-      if (!reporter) return disk_.RegularFileIdentity(source, &source_id_);
+      if (!reporter) return disk_.RegularFileStamp(source, &source_stamp_);
       if (disk_.FileExists(source)) return true;
       reporter->Line(FormatReport("File \"%s\" not exist.", {source}));
       return false;
@@ -74,7 +123,7 @@ bool Conversion::Do(Step step, Reporter* reporter) {
       reporter->Line(direction_.loaded_line(files_));
       return true;
     case Step::kSave:
-      saved_ = direction_.save(*table_, files_.destination, bytes_, missing_directory_);
+      saved_ = direction_.save(*table_, files_.destination, bytes_, missing_directory_, &guard_);
       return true;
     case Step::kReportSaved:
       reporter->Line(direction_.saved_line(files_, saved_));
@@ -84,9 +133,42 @@ bool Conversion::Do(Step step, Reporter* reporter) {
 }
 
 bool Conversion::StillCurrent() {
-  FileId now;
-  return !disk_.SavedOver(source_id_) &&
-         disk_.RegularFileIdentity(files_.source.str(), &now) && now == source_id_;
+  FileStamp now;
+  return !disk_.SavedOver(source_stamp_.id) &&
+         disk_.RegularFileStamp(files_.source.str(), &now) && now == source_stamp_;
+}
+
+bool Conversion::Guard::MayWrite(const FileId& existing) {
+  // Read ahead, the source is the file confirmed in the turn; else it is
+  // looked up now, which only a destination that exists costs.
+  FileId source = conversion_.source_stamp_.id;
+  const bool known = conversion_.done_[static_cast<size_t>(Step::kExamine)] ||
+                     conversion_.disk_.FileIdentity(conversion_.files_.source.str(), &source);
+  if (known && existing == source) {
+    refused_ = TblStep::kSaveIsSource;
+    return false;
+  }
+  if (conversion_.written_) {
+    earlier_ = conversion_.written_->Find(existing);
+    if (earlier_ != WrittenFiles::npos) {
+      refused_ = TblStep::kSaveWrittenBefore;
+      return false;
+    }
+  }
+  return true;
+}
+
+void Conversion::Guard::Wrote() {
+  if (conversion_.written_) conversion_.written_->Add(conversion_.index_);
+}
+
+void Conversion::Guard::Refusal(TblFailure* failure) const {
+  if (refused_ == TblStep::kRaised) return;
+  failure->step = refused_;
+  failure->source = conversion_.files_.source.str();
+  if (earlier_ != WrittenFiles::npos) {
+    failure->earlier_source = conversion_.written_->Source(earlier_);
+  }
 }
 
 void Conversion::Restart() {

@@ -93,6 +93,13 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
              "they stand; save the file in the game's 8-bit code page, as it was exported";
     case TblStep::kSaveTxtWrite:
       return WithReason("cannot write the text file", f, reason);
+    case TblStep::kSaveIsSource:
+      return "the destination is the source file itself (\"" + PrintablePath(f.source) +
+             "\"), which the save would destroy; nothing was written";
+    case TblStep::kSaveWrittenBefore:
+      return "this run has already written this file, converted from \"" +
+             PrintablePath(f.earlier_source) + "\"; converting \"" + PrintablePath(f.source) +
+             "\" over it would lose that, so nothing was written";
   }
   return "failed at a step this tool does not know";  // no failure holds one
 }
@@ -332,6 +339,18 @@ std::vector<std::string> ImportWarnings(std::string_view path,
 std::string FailureLine(const TblFailure& failure, std::string_view reason) {
   return PrintablePath(failure.path) + ": " + Reason(failure, reason) + " (code " +
          std::to_string(failure.code) + ")";
+}
+
+std::string OutOfMemoryLine(std::string_view path) {
+  return PrintablePath(path) + ": there is not enough memory to convert this file";
+}
+
+void DiagnoseOutOfMemory(std::string_view path) noexcept {
+  try {
+    WriteDiagnostic(OutOfMemoryLine(path));
+  } catch (...) {
+    // Not even for the line, or standard output failed: the report follows.
+  }
 }
 
 void DiagnoseFailure(const TblFailure& failure) noexcept {

@@ -49,6 +49,13 @@ std::string FailureLine(const TblFailure& failure, std::string_view reason);
 // Writes that line. Never throws: the failure report must follow.
 void DiagnoseFailure(const TblFailure& failure) noexcept;
 
+// The line, without the prefix, for memory exhausted while the file at
+// `path` was being converted.
+std::string OutOfMemoryLine(std::string_view path);
+// Writes that line, after what standard output holds. Never throws: the
+// failure report must follow.
+void DiagnoseOutOfMemory(std::string_view path) noexcept;
+
 // The pieces of the wording.
 
 // 2048 as "2,048".

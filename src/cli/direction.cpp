@@ -53,8 +53,8 @@ const Direction kExport = {
     },
     .encode = [](TTblFile& table, const DestinationPath&) { return table.EncodeTxt(); },
     .save = [](TTblFile& table, const DestinationPath& txt, std::string_view bytes,
-               const DirectoryFailure* missing_directory) {
-      return table.SaveTxtBytes(txt.str(), bytes, missing_directory);
+               const DirectoryFailure* missing_directory, TblSaveGuard* guard) {
+      return table.SaveTxtBytes(txt.str(), bytes, missing_directory, guard);
     },
     .loaded_line = [](const FilePair& files) {
       return FormatReport("File \"%s\" was successful loaded.", {files.source.str()});
@@ -84,8 +84,8 @@ const Direction kImport = {
     },
     // Returns true or raises: a .tbl file is written even for no entries.
     .save = [](TTblFile& table, const DestinationPath& tbl, std::string_view bytes,
-               const DirectoryFailure* missing_directory) {
-      return table.SaveTblBytes(tbl.str(), bytes, missing_directory);
+               const DirectoryFailure* missing_directory, TblSaveGuard* guard) {
+      return table.SaveTblBytes(tbl.str(), bytes, missing_directory, guard);
     },
     .loaded_line = [](const FilePair& files) {
       return FormatReport("File \"%s\" was successful imported.", {files.source.str()});

@@ -79,9 +79,10 @@ struct Direction {
   std::string (*encode)(TTblFile& table, const DestinationPath& destination);
   // False when the table has nothing to save; then nothing was written.
   // Given the directory that could not be made for the destination, it
-  // fails with that, writing nothing.
+  // fails with that, writing nothing; what `guard` refuses fails as a save
+  // that cannot write.
   bool (*save)(TTblFile& table, const DestinationPath& destination, std::string_view bytes,
-               const DirectoryFailure* missing_directory);
+               const DirectoryFailure* missing_directory, TblSaveGuard* guard);
   std::string (*loaded_line)(const FilePair& files);
   std::string (*saved_line)(const FilePair& files, bool saved);
 

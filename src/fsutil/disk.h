@@ -6,12 +6,17 @@
 //
 // Saving a file
 // -------------
-// A save is one call, ReplaceFile(path, bytes, access, &error). The caller:
+// A save is one call, ReplaceFile(path, bytes, access, &error, guard). The
+// caller:
 //
 //   1. makes every byte of the file first: a save is never written in parts;
 //   2. calls ReplaceFile once, with the access that an existing destination
 //      must grant: SaveAccess::Write for a .txt file, ReadWrite for a .tbl;
-//   3. on false reports `error`. A destination that was to be replaced or
+//      and, where some files must not be written (the file being converted,
+//      one this run already wrote), a SaveGuard, which ExamineDestination
+//      asks about the regular file it found and which is told when a
+//      regular file took the bytes;
+//   3. on false reports `error`, or the guard's refusal. A destination that was to be replaced or
 //      made holds what it held, or is still missing, and no temporary file
 //      is left; one written in place may have taken some of the bytes (a
 //      device, a FIFO, a descriptor; an overwrite in place fails before its
@@ -24,7 +29,8 @@
 //   ExamineDestination  finds what stands at the path (on POSIX, following
 //                       its links) and opens an existing destination with
 //                       the access asked for, so that a file the process
-//                       may not write is refused untouched
+//                       may not write, or one the guard refuses, is left
+//                       untouched
 //   ChooseSave          the way to take and the way after it, from what was
 //                       found: the table below, in disk_save.h for both
 //   the ways:
@@ -92,6 +98,7 @@
 // interruption is taken there at once.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,6 +112,27 @@ namespace strforge {
 // A system error number: errno on POSIX, GetLastError() on Windows; 0 is none.
 using SysError = int;
 
+// Identifies a file or a directory on its volume: to see a link that loops
+// back, a file that a save replaced, or two names of one file.
+struct FileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileId&) const = default;
+  auto operator<=>(const FileId&) const = default;
+};
+
+// A regular file as it stands: its identity, its size and when it was last
+// written, to the finest step the system keeps. A file rewritten in place
+// keeps its identity but not its stamp (unless the system's clock did not
+// move in between).
+struct FileStamp {
+  FileId id;
+  uint64_t size = 0;
+  int64_t modified = 0;  // the last write: POSIX st_mtim in ns, Windows ticks of 100 ns
+  int64_t changed = 0;   // the last change of the inode (POSIX st_ctim, in ns); 0 on Windows
+  bool operator==(const FileStamp&) const = default;
+};
+
 // An open file, read from its current position; closed when destroyed.
 class InputFile {
  public:
@@ -116,6 +144,9 @@ class InputFile {
   // that failed: then the reason is in *error, which the end of the file
   // leaves as it was.
   virtual size_t Read(void* buffer, size_t count, SysError* error) = 0;
+  // The stamp of the open file as it stands now (fstat,
+  // GetFileInformationByHandle); false where files have none.
+  virtual bool Stamp(FileStamp* /*stamp*/) { return false; }
 };
 
 // The access an existing destination of ReplaceFile must open with, or be
@@ -128,12 +159,20 @@ struct DirEntry {
   bool is_dir = false;
 };
 
-// Identifies a file or a directory on its volume: to see a link that loops
-// back, or a file that a save replaced.
-struct FileId {
-  uint64_t volume = 0;
-  uint64_t index = 0;
-  bool operator==(const FileId&) const = default;
+// What a save must not write, and what it wrote: see the calling sequence
+// above. Called on the thread that saves, from inside ReplaceFile; it may
+// ask the disk about other paths.
+class SaveGuard {
+ public:
+  virtual ~SaveGuard() = default;
+  // Whether the existing regular file at the destination (links followed)
+  // may be written; asked before any byte is. False refuses the save: it
+  // fails with *error left 0 and the destination untouched.
+  virtual bool MayWrite(const FileId& existing) = 0;
+  // A regular file took the bytes: the save succeeded. Its name leads to
+  // it; the guard looks its identity up when it needs it (a lookup on
+  // every save costs a batch a twentieth of its time).
+  virtual void Wrote() = 0;
 };
 
 class Disk {
@@ -175,16 +214,21 @@ class Disk {
 
   // Makes the file at `path` hold exactly `bytes`, the way the table at the
   // top of this file gives for what stands there. False on any failure,
-  // with the reason in *error; what the destination holds then is in the
-  // calling sequence above.
+  // with the reason in *error, or with *error left 0 when `guard` refused;
+  // what the destination holds then is in the calling sequence above.
   virtual bool ReplaceFile(const std::string& path, std::string_view bytes,
-                           SaveAccess access, SysError* error) = 0;
+                           SaveAccess access, SysError* error,
+                           SaveGuard* guard = nullptr) = 0;
 
-  // The identity of the regular file at `path`, which must not be a link;
-  // false for anything else, and where files cannot be told apart.
-  virtual bool RegularFileIdentity(const std::string& /*path*/, FileId* /*id*/) {
+  // The stamp of the regular file at `path`, which must not be a link, from
+  // one look at it (lstat; on Windows one open for no access); false for
+  // anything else, and where files cannot be told apart.
+  virtual bool RegularFileStamp(const std::string& /*path*/, FileStamp* /*stamp*/) {
     return false;
   }
+  // The identity of what `path` names, links followed, a file or not;
+  // false when it cannot be had.
+  virtual bool FileIdentity(const std::string& /*path*/, FileId* /*id*/) { return false; }
   // True when ReplaceFile of this disk has set out to replace or overwrite
   // the regular file with this identity (its volume and index), whether or
   // not that save succeeded, so that what was read of it before may be out
@@ -213,7 +257,7 @@ class Disk {
 };
 
 // The platform's real file system. Any thread may read through it
-// (FileExists, DirectoryExists, OpenForRead, RegularFileIdentity) while one
+// (FileExists, DirectoryExists, OpenForRead, RegularFileStamp) while one
 // thread, the same throughout, does everything else.
 Disk& RealDisk();
 

@@ -22,6 +22,19 @@
 namespace strforge {
 namespace {
 
+FileId IdOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.id = IdOf(st);
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.modified = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.changed = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
 class PosixInputFile : public InputFile {
  public:
   // `size` is what fstat said right after the open.
@@ -29,6 +42,13 @@ class PosixInputFile : public InputFile {
   ~PosixInputFile() override { close(fd_); }
 
   uint64_t Size() override { return size_; }
+
+  bool Stamp(FileStamp* stamp) override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *stamp = StampOf(st);
+    return true;
+  }
 
   size_t Read(void* buffer, size_t count, SysError* error) override {
     char* p = static_cast<char*>(buffer);
@@ -427,11 +447,7 @@ class PosixDisk : public Disk {
   size_t PathLimit() override { return PATH_MAX - 1; }
 
   bool DirectoryIdentity(const std::string& path, FileId* id) override {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-    id->volume = static_cast<uint64_t>(st.st_dev);
-    id->index = static_cast<uint64_t>(st.st_ino);
-    return true;
+    return FileIdentity(path, id);
   }
 
   std::unique_ptr<InputFile> OpenForRead(const std::string& path,
@@ -461,16 +477,17 @@ class PosixDisk : public Disk {
   }
 
   // The steps and the table at the top of disk.h.
-  bool ReplaceFile(const std::string& path, std::string_view bytes,
-                   SaveAccess access, SysError* error) override {
+  bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
+                   SysError* error, SaveGuard* guard) override {
     Destination d;
     if (!ExamineDestination(path, access, &d, error)) return false;
     if (d.found == save::Found::kRegularFile || d.found == save::Found::kLinkedFile ||
         (d.found == save::Found::kOwnDescriptor && S_ISREG(d.st.st_mode))) {
-      saved_over_.insert({static_cast<uint64_t>(d.st.st_dev), static_cast<uint64_t>(d.st.st_ino)});
+      if (guard && !guard->MayWrite(IdOf(d.st))) return false;
+      saved_over_.insert(IdOf(d.st));
     }
     const save::Plan plan = save::ChooseSave(d.found, link_in_works_);
-    return save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
+    const bool saved = save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
       switch (way) {
         case save::Way::kLinkIn:
           return LinkIn(d, bytes, reason, &link_in_works_);
@@ -486,26 +503,32 @@ class PosixDisk : public Disk {
       }
       return WriteInPlace(&d, bytes, reason);
     }, error);
+    if (saved && guard && d.found != save::Found::kDeviceOrFifo) guard->Wrote();
+    return saved;
   }
 
-  bool RegularFileIdentity(const std::string& path, FileId* id) override {
+  bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    id->volume = static_cast<uint64_t>(st.st_dev);
-    id->index = static_cast<uint64_t>(st.st_ino);
+    *stamp = StampOf(st);
     return true;
   }
 
-  bool SavedOver(const FileId& id) override {
-    return saved_over_.count({id.volume, id.index}) != 0;
+  bool FileIdentity(const std::string& path, FileId* id) override {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    *id = IdOf(st);
+    return true;
   }
+
+  bool SavedOver(const FileId& id) override { return saved_over_.count(id) != 0; }
 
   std::string ErrorText(SysError error) override { return std::strerror(error); }
 
  private:
   // The regular files that saves set out to replace or overwrite, by device
   // and inode.
-  std::set<std::pair<uint64_t, uint64_t>> saved_over_;
+  std::set<FileId> saved_over_;
   // Once linking in has failed for want of /proc or of the right, every
   // new file would be written twice: RenameOver is taken from then on.
   bool link_in_works_ = true;

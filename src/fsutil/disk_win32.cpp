@@ -15,6 +15,21 @@ namespace {
 
 constexpr DWORD kShare = FILE_SHARE_READ;
 
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// The size and the last write come with the identity: a stamp costs what
+// the identity does.
+FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileStamp stamp;
+  stamp.id = IdOf(info);
+  stamp.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  stamp.modified = static_cast<int64_t>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                        info.ftLastWriteTime.dwLowDateTime);
+  return stamp;
+}
+
 class Win32InputFile : public InputFile {
  public:
   explicit Win32InputFile(HANDLE handle) : handle_(handle) {}
@@ -25,6 +40,15 @@ class Win32InputFile : public InputFile {
     DWORD low = GetFileSize(handle_, &high);
     if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return 0;
     return (uint64_t{high} << 32) | low;
+  }
+
+  bool Stamp(FileStamp* stamp) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle_) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle_, &info)) {
+      return false;
+    }
+    *stamp = StampOf(info);
+    return true;
   }
 
   size_t Read(void* buffer, size_t count, SysError* error) override {
@@ -121,7 +145,7 @@ bool ExamineDestination(const std::string& path, SaveAccess access, Destination*
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(d->existing, &info)) {
     d->identified = true;
-    d->id = {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    d->id = IdOf(info);
     if (info.nNumberOfLinks > 1) d->found = save::Found::kLinkedFile;
   }
   return true;
@@ -275,6 +299,12 @@ class Win32Disk : public Disk {
   size_t PathLimit() override { return MAX_PATH - 1; }
 
   bool DirectoryIdentity(const std::string& path, FileId* id) override {
+    return FileIdentity(path, id);
+  }
+
+  // Opened for no access, as a directory may be, so that only the file's
+  // information is read.
+  bool FileIdentity(const std::string& path, FileId* id) override {
     HANDLE handle = CreateFileA(path.c_str(), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -283,8 +313,7 @@ class Win32Disk : public Disk {
     bool ok = GetFileInformationByHandle(handle, &info) != 0;
     CloseHandle(handle);
     if (!ok) return false;
-    id->volume = info.dwVolumeSerialNumber;
-    id->index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    *id = IdOf(info);
     return true;
   }
 
@@ -301,13 +330,16 @@ class Win32Disk : public Disk {
 
   // The steps and the table at the top of disk.h. Windows has no unnamed
   // files to link in.
-  bool ReplaceFile(const std::string& path, std::string_view bytes,
-                   SaveAccess access, SysError* error) override {
+  bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
+                   SysError* error, SaveGuard* guard) override {
     Destination d;
     if (!ExamineDestination(path, access, &d, error)) return false;
-    if (d.identified) saved_over_.insert({d.id.volume, d.id.index});
+    if (d.identified) {
+      if (guard && !guard->MayWrite(d.id)) return false;
+      saved_over_.insert(d.id);
+    }
     const save::Plan plan = save::ChooseSave(d.found, /*link_in=*/false);
-    return save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
+    const bool saved = save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
       switch (way) {
         case save::Way::kOverwriteReserved:
           return OverwriteReserved(&d, bytes, reason);
@@ -320,9 +352,11 @@ class Win32Disk : public Disk {
       }
       return RenameOver(&d, bytes, reason);
     }, error);
+    if (saved && guard && d.found != save::Found::kDeviceOrFifo) guard->Wrote();
+    return saved;
   }
 
-  bool RegularFileIdentity(const std::string& path, FileId* id) override {
+  bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {
     // No access asked: only the file's information is read. A link is
     // opened as itself, and then refused.
     HANDLE handle = CreateFileA(path.c_str(), 0,
@@ -335,14 +369,11 @@ class Win32Disk : public Disk {
               !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
     CloseHandle(handle);
     if (!ok) return false;
-    id->volume = info.dwVolumeSerialNumber;
-    id->index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    *stamp = StampOf(info);
     return true;
   }
 
-  bool SavedOver(const FileId& id) override {
-    return saved_over_.count({id.volume, id.index}) != 0;
-  }
+  bool SavedOver(const FileId& id) override { return saved_over_.count(id) != 0; }
 
   std::string ErrorText(SysError error) override {
     char buffer[256];
@@ -360,7 +391,7 @@ class Win32Disk : public Disk {
  private:
   // The regular files that saves set out to replace or overwrite, by volume
   // and index.
-  std::set<std::pair<uint64_t, uint64_t>> saved_over_;
+  std::set<FileId> saved_over_;
 };
 
 }  // namespace

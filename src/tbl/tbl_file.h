@@ -73,6 +73,11 @@ enum class TblStep {
   // SaveTxt.
   kSaveTxtDirectory,  // [8] its directory could not be made: directory, sys_error
   kSaveTxtWrite,      // [8] the file cannot be written: sys_error
+
+  // Either save, refused by its guard before a byte was written; the code
+  // is that save's [8 or 6].
+  kSaveIsSource,       // the destination is the file being converted: source
+  kSaveWrittenBefore,  // this run wrote the file already: source, earlier_source
 };
 
 // What the last failure was about, with the figures that explain it. Kept
@@ -93,6 +98,19 @@ struct TblFailure {
   uint64_t previous_offset = 0;  // offset `index` - 1
   uint64_t entry_start = 0;      // where entry `index` would begin in the file
   uint64_t entry_length = 0;     // its length, decoded
+
+  // A save that its guard refused.
+  std::string source = {};          // the file being converted
+  std::string earlier_source = {};  // the one whose conversion wrote the file before
+};
+
+// A SaveGuard (fsutil/disk.h) for the table's saves, which says why it
+// refused one.
+class TblSaveGuard : public SaveGuard {
+ public:
+  // After a failed save: when this guard refused it, its step and the
+  // fields that step names, set in *failure; otherwise nothing changes.
+  virtual void Refusal(TblFailure* failure) const = 0;
 };
 
 // The class of the table's exception: an Exception that also carries what
@@ -135,13 +153,24 @@ class TTblFile {
   // before it writes (code 9), naming `path`. A save given the directory
   // that could not be made for `path` writes nothing and fails as a save
   // that cannot open its file does, naming that directory and its reason
-  // (an empty SaveTxt still only returns false).
+  // (an empty SaveTxt still only returns false). A save that `guard`
+  // refuses raises the code of that save's write failure, at the guard's
+  // step.
   std::string EncodeTxt() const;
   std::string EncodeTbl(const std::string& path);
   bool SaveTxtBytes(const std::string& path, std::string_view bytes,
-                    const DirectoryFailure* missing_directory = nullptr);
+                    const DirectoryFailure* missing_directory = nullptr,
+                    TblSaveGuard* guard = nullptr);
   bool SaveTblBytes(const std::string& path, std::string_view bytes,
-                    const DirectoryFailure* missing_directory = nullptr);
+                    const DirectoryFailure* missing_directory = nullptr,
+                    TblSaveGuard* guard = nullptr);
+
+  // The stamp of the file that the last load read, taken once it had read
+  // it; false when the disk gave none.
+  bool LoadedStamp(FileStamp* stamp) const {
+    *stamp = loaded_stamp_;
+    return has_loaded_stamp_;
+  }
 
   // Stores the code in the table's exception and throws that very object.
   [[noreturn]] void RaiseTblError(uint32_t code);
@@ -155,11 +184,15 @@ class TTblFile {
   [[noreturn]] void Fail(TblFailure failure);
   [[noreturn]] void Fail(TblErrorCode code, TblStep step, TblFailure failure);
   void Fire(const TTblHook& hook, uint32_t index);
+  // Keeps the stamp of the file a load has just read.
+  void KeepStamp(InputFile& file) { has_loaded_stamp_ = file.Stamp(&loaded_stamp_); }
   // Made on first use: reaching it costs a throw, which a table that never
   // fails, as in a batch of thousands, need not pay.
   TblException& TheException() const;
 
   Disk& disk_;
+  FileStamp loaded_stamp_;
+  bool has_loaded_stamp_ = false;
   // The exception lives in exception storage, so every raise throws the
   // same object, and one in flight outlives the table.
   mutable std::exception_ptr exception_ptr_;

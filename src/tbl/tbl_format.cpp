@@ -101,13 +101,17 @@ bool TTblFile::LoadTbl(const std::string& path) {
     }
     if (offset >= size) Fail(kTblOffsetPastEnd, TblStep::kLoadTblOffsetPastEnd, failure);
   }
-  if (count == 0) return true;
+  if (count == 0) {
+    KeepStamp(*file);
+    return true;
+  }
 
   // The entries are read back to back from the end of the offset table;
   // the offsets give only their lengths. The last one's length is 16-bit.
   const uint64_t last_length = (size - Offsets[count - 1]) % 65536;
   const uint64_t data_length = Offsets[count - 1] - Offsets[0] + last_length;
   reach(std::min(size, table_end + data_length), TblStep::kLoadTblReadEntries);
+  KeepStamp(*file);
   file.reset();
 
   size_t at = table_end;
@@ -165,15 +169,18 @@ std::string TTblFile::EncodeTbl(const std::string& path) {
 bool TTblFile::SaveTbl(const std::string& path) { return SaveTblBytes(path, EncodeTbl(path)); }
 
 bool TTblFile::SaveTblBytes(const std::string& path, std::string_view bytes,
-                            const DirectoryFailure* missing_directory) {
+                            const DirectoryFailure* missing_directory,
+                            TblSaveGuard* guard) {
   TblFailure failure{.path = path, .count = Items.size()};
   if (missing_directory) {
     failure.directory = missing_directory->dir;
     failure.sys_error = missing_directory->error;
     Fail(kTblCannotWrite, TblStep::kSaveTblDirectory, failure);
   }
-  if (!disk_.ReplaceFile(path, bytes, SaveAccess::ReadWrite, &failure.sys_error)) {
-    Fail(kTblCannotWrite, TblStep::kSaveTblWrite, failure);
+  if (!disk_.ReplaceFile(path, bytes, SaveAccess::ReadWrite, &failure.sys_error, guard)) {
+    failure.step = TblStep::kSaveTblWrite;
+    if (guard) guard->Refusal(&failure);
+    Fail(kTblCannotWrite, failure.step, failure);
   }
   if (Items.empty()) {
     Fail(kTblEmpty, TblStep::kSaveTblNoEntries, failure);

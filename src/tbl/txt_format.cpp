@@ -106,6 +106,7 @@ bool TTblFile::LoadTxt(const std::string& path) {
     }
     if (have == size || TextEndsIn(bytes, from)) break;
   }
+  KeepStamp(*file);
   file.reset();
 
   Findings = TxtFindings();
@@ -147,7 +148,8 @@ bool TTblFile::SaveTxt(const std::string& path) {
 }
 
 bool TTblFile::SaveTxtBytes(const std::string& path, std::string_view bytes,
-                            const DirectoryFailure* missing_directory) {
+                            const DirectoryFailure* missing_directory,
+                            TblSaveGuard* guard) {
   if (Items.empty()) return false;
   TblFailure failure{.path = path, .count = Items.size()};
   if (missing_directory) {
@@ -155,8 +157,10 @@ bool TTblFile::SaveTxtBytes(const std::string& path, std::string_view bytes,
     failure.sys_error = missing_directory->error;
     Fail(kTblCannotWriteTxt, TblStep::kSaveTxtDirectory, failure);
   }
-  if (!disk_.ReplaceFile(path, bytes, SaveAccess::Write, &failure.sys_error)) {
-    Fail(kTblCannotWriteTxt, TblStep::kSaveTxtWrite, failure);
+  if (!disk_.ReplaceFile(path, bytes, SaveAccess::Write, &failure.sys_error, guard)) {
+    failure.step = TblStep::kSaveTxtWrite;
+    if (guard) guard->Refusal(&failure);
+    Fail(kTblCannotWriteTxt, failure.step, failure);
   }
   // An entry is written only once the whole file is in place, so the hook
   // follows the save then, and a save that fails reports no entry.

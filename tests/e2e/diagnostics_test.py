@@ -241,6 +241,124 @@ class FailureLineTest(Case):
                     "hold the count of entries (2 bytes); the file is damaged (code 4)"], 1)
 
 
+IS_SOURCE = ("{}: the destination is the source file itself (\"{}\"), which the save would "
+             "destroy; nothing was written (code {})")
+WRITTEN_BEFORE = ("{}: this run has already written this file, converted from \"{}\"; "
+                  "converting \"{}\" over it would lose that, so nothing was written (code {})")
+
+
+class RefusedSaveTest(Case):
+    """A save over the file being converted, or over one the batch wrote
+    already, fails as a save that cannot write: nothing written, nothing
+    after it converted."""
+
+    def link(self, rel, target, hard=False):
+        os.makedirs(os.path.dirname(self.tree.at(rel)), exist_ok=True)
+        if hard:
+            os.link(self.tree.at(target), self.tree.at(rel))
+        else:
+            os.symlink(target, self.tree.at(rel))
+
+    def test_the_destination_is_the_source(self):
+        t = tbl(b"x", b"y")
+        cases = [
+            # name, files, links (name, target, hard), arguments, the
+            # refused destination and its source, report lines, code
+            ("a hard link", {"a.tbl": t}, [("hard.txt", "a.tbl", True)],
+             ["/e", "a.tbl", "hard.txt"], "hard.txt", "a.tbl", [loaded("{a.tbl}")], 8),
+            ("another spelling", {"b": b"x"}, [], ["/i", "b", "d/../b"], "d/../b", "b",
+             [imported("{b}")], 6),
+            ("a symbolic link", {"a.tbl": t}, [("link.txt", "a.tbl", False)],
+             ["/e", "a.tbl", "link.txt"], "link.txt", "a.tbl", [loaded("{a.tbl}")], 8),
+            ("a batch into its own directory", {"in/b": b"x", "in/c": b"y"}, [],
+             ["/i", "in/*", "in"], "in/b", "in/b", [imported("{in/b}")], 6),
+            ("a batch with a link to its source", {"in/a.tbl": t},
+             [("out/a.tbl.txt", "../in/a.tbl", False)], ["/e", "in/*.tbl", "out"],
+             "out/a.tbl.txt", "in/a.tbl", [loaded("{in/a.tbl}")], 8),
+        ]
+        if TOOL.wine:
+            # No guard of the command line stands before these on Windows,
+            # whose names ignore case and a trailing dot.
+            cases += [
+                ("the same name", {"a.tbl": t}, [], ["/e", "a.tbl", "a.tbl"], "a.tbl", "a.tbl",
+                 [loaded("{a.tbl}")], 8),
+                ("another case and a dot", {"a.tbl": t}, [], ["/e", "a.tbl", "A.TBL."],
+                 "A.TBL.", "a.tbl", [loaded("{a.tbl}")], 8),
+            ]
+        d = os.path.join(self.tree.root, "d")
+        for name, files, links, args, refused, source, stdout, code in cases:
+            with self.subTest(name):
+                self.reset()
+                os.mkdir(d)
+                for rel, data in files.items():
+                    self.tree.write(rel, data)
+                for rel, target, hard in links:
+                    self.link(rel, target, hard)
+                before = self.tree.files()
+                stderr = [IS_SOURCE.format(self.p(refused), self.p(source), code)]
+                if name == "a batch into its own directory":
+                    stderr.insert(0, self.p("in/b") + ': warning: it is written as "' +
+                                  self.p("in/b") + '", a name that does not end in .tbl, so it '
+                                  'is probably not a string table\'s text; a mask such as '
+                                  '"*.tbl.txt" leaves such files out')
+                self.check([args[0]] + [self.rel(a) for a in args[1:]],
+                           [re.sub(r"\{([^}]+)\}", lambda m: self.p(m.group(1)), line)
+                            for line in stdout], stderr, 1, files=before)
+
+    def test_a_batch_never_writes_one_file_twice(self):
+        if TOOL.wine:
+            # Names that differ only in case are one file to Windows; Wine
+            # finds an existing name in any case, as Windows does.
+            names = ["Menu.tbl", "menu.tbl", "MENU.TBL"]
+            for name in names:
+                self.tree.write("in/" + name, tbl(name.encode()))
+            rc, out, err = self.run_tool("/e", self.rel("in/*.tbl"), "out")
+            first = next(n for n in names if loaded(self.p("in/" + n)).encode() + b"\r\n" ==
+                         out[len(BANNER):][:len(loaded(self.p("in/" + n))) + 2])
+            second = [n for n in names if n != first]
+            got = out[len(BANNER):].decode("latin-1").split("\r\n")[2]
+            second = next(n for n in second if got == loaded(self.p("in/" + n)))
+            self.assertEqual(out, BANNER + lines(
+                loaded(self.p("in/" + first)),
+                exported(self.p("in/" + first), self.p("out/" + first + ".txt")),
+                loaded(self.p("in/" + second))))
+            self.assertEqual(rc, 1, err)
+            self.assertEqual(self.diagnostics(err, rc), [WRITTEN_BEFORE.format(
+                self.p("out/" + second + ".txt"), self.p("in/" + first), self.p("in/" + second),
+                8)])
+            self.assertEqual(os.listdir(self.tree.at("out")), [first + ".txt"])
+            self.assertEqual(self.tree.read("out/" + first + ".txt"), first.encode())
+            return
+        # A link in the destination tree leads to the name that the batch
+        # gives the file before it.
+        cases = [
+            ("/e", "in/*.tbl", {"in/a.tbl": tbl(b"a"), "in/b.tbl": tbl(b"b"),
+                                "in/c.tbl": tbl(b"c")},
+             "a.tbl.txt", "b.tbl.txt", [loaded, exported, loaded], 8, b"a"),
+            ("/i", "in/*.txt", {"in/a.tbl.txt": b"a", "in/b.tbl.txt": b"b",
+                                "in/c.tbl.txt": b"c"},
+             "a.tbl", "b.tbl", [imported, saved, imported], 6, tbl(b"a")),
+        ]
+        for key, mask, files, first, second, report, code, written in cases:
+            with self.subTest(key):
+                self.reset()
+                for rel, data in files.items():
+                    self.tree.write(rel, data)
+                self.link("out/" + second, first)
+                a, b = sorted(files)[:2]
+                stdout = [report[0](self.p(a)),
+                          report[1](self.p(a), self.p("out/" + first)) if key == "/e"
+                          else report[1](self.p("out/" + first)),
+                          report[2](self.p(b))]
+                expected = dict(files)
+                expected["out/" + first] = written
+                expected["out/" + second] = written
+                self.check([key, self.rel(mask), "out"], stdout,
+                           [WRITTEN_BEFORE.format(self.p("out/" + second), self.p(a), self.p(b),
+                                                  code)], 1, files=expected)
+                self.assertTrue(os.path.islink(self.tree.at("out/" + second)))
+
+
 class WarningTest(Case):
     """Warnings change nothing else: the same report lines, the same files,
     exit code 0."""

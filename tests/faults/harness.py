@@ -215,7 +215,8 @@ class Case(unittest.TestCase):
             env["STRFORGE_FAULT_" + key.upper()] = str(value)
         return env
 
-    def start(self, *args, cwd=None, env=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE):
+    def start(self, *args, cwd=None, env=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+              preexec_fn=None):
         self.tree.hand_over()
         full_env = dict(os.environ)
         full_env.update(env or {})
@@ -224,7 +225,7 @@ class Case(unittest.TestCase):
             self.exe = Config.shim_exe
         return subprocess.Popen(self.command(args, self.exe), cwd=cwd or self.tree.root,
                                 env=full_env, stdin=subprocess.DEVNULL, stdout=stdout,
-                                stderr=stderr)
+                                stderr=stderr, preexec_fn=preexec_fn)
 
     def run_tool(self, *args, timeout=60, **kw):
         """Runs the tool to its end: (exit code, standard output, standard

@@ -3,9 +3,11 @@ are FIFOs or devices. A source that is there but cannot be read stops the
 run with the report; a FIFO or a device reads as empty, never waits."""
 
 import os
+import resource
+import time
 
-from harness import (Case, exported, file_entry, imported, lines, loaded, missing,
-                     tbl)
+from harness import (REPORT, Case, Config, exported, file_entry, imported, lines, loaded, missing,
+                     saved, tbl)
 
 TABLE = tbl(b"x")
 
@@ -117,3 +119,70 @@ class SpecialFileTest(Case):
                                            f'File "{self.p("out.tbl")}" was successful saved.'))
         self.assertEqual(os.read(reader, 100), TABLE)
         self.assertTreeIs(before)
+
+
+class ChangedSourceTest(Case):
+    def test_a_later_source_rewritten_in_place_while_the_batch_waits(self):
+        # The batch stands still at its first save while its threads read
+        # the next sources ahead; one of them is then written over in place
+        # to the same length, as cp does, keeping its inode. It is
+        # converted as it stands at its turn.
+        names = [f"{i}.tbl" for i in range(6)]
+        for name in names:
+            self.tree.write("in/" + name, tbl(b"old " + name.encode()))
+        held = os.path.join(self.p(), "held")
+        release = os.path.join(self.p(), "release")
+        process = self.start("/e", self.p("in") + "/*.tbl", self.p("out"), env=self.faults(
+            hold_write="*/out/*", held=held, release=release))
+        try:
+            deadline = time.monotonic() + 20 * Config.slowness
+            while not os.path.exists(held) and process.poll() is None:
+                self.assertLess(time.monotonic(), deadline, "never held")
+                time.sleep(0.005)
+            time.sleep(0.5 * Config.slowness)  # the threads read ahead meanwhile
+            with open(self.p("in/4.tbl"), "r+b") as f:
+                f.write(tbl(b"new 4.tbl"))
+        finally:
+            with open(release, "wb"):
+                pass
+            out, err = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, 0, err)
+        self.assertEqual(out, lines(*[
+            line for name in names for line in (
+                loaded(self.p("in/" + name)),
+                exported(self.p("in/" + name), self.p("out/" + name + ".txt")))]))
+        for name in names:
+            self.assertEqual(self.tree.read("out/" + name + ".txt"),
+                             (b"new " if name == "4.tbl" else b"old ") + name.encode())
+
+
+class OutOfMemoryTest(Case):
+    def test_the_file_being_converted_is_named(self):
+        # 48 MiB of text cannot be had within 40 MiB of address space; the
+        # tool itself starts within it.
+        big = b"a" * (48 << 20)
+        self.tree.write("big.tbl.txt", big)
+        self.tree.write("in/a.tbl.txt", b"x")
+        self.tree.write("in/big.tbl.txt", big)
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (40 << 20, 40 << 20))
+
+        if self.run_tool("/?", preexec_fn=limit)[0] != 0:
+            self.skipTest("this build does not start within 40 MiB (a sanitizer's shadow)")
+
+        cases = [
+            (("/i", self.p("big.tbl.txt"), self.p("big.tbl")), lines(), "big.tbl.txt"),
+            (("/i", self.p("in") + "/*.txt", self.p("out")),
+             lines(imported(self.p("in/a.tbl.txt")), saved(self.p("out/a.tbl"))),
+             "in/big.tbl.txt"),
+        ]
+        for args, stdout, source in cases:
+            with self.subTest(args[1]):
+                result = self.run_tool(*args, preexec_fn=limit)
+                self.assertFailed(result, stdout, message=b"Out of memory")
+                self.assertEqual(REPORT.match(result[2]).group(1),
+                                 b"strforge: " + self.p(source).encode() +
+                                 b": there is not enough memory to convert this file\n")
+        self.assertFalse(os.path.exists(self.p("big.tbl")))
+        self.assertEqual(os.listdir(self.p("out")), ["a.tbl"])
