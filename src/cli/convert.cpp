@@ -31,6 +31,7 @@ bool Conversion::PrepareAhead() {
     if (!Do(step, nullptr)) return false;
     done_[static_cast<size_t>(step)] = true;
   }
+  prepared_ = disk_.PrepareSave(files_.destination.str(), bytes_);
   return true;
 }
 
@@ -90,6 +91,7 @@ bool Conversion::StillCurrent() {
 
 void Conversion::Restart() {
   done_ = {};
+  prepared_.reset();
   table_ = std::make_unique<TTblFile>(disk_);
   warnings_.clear();
   bytes_ = std::string();

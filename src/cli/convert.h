@@ -47,7 +47,8 @@ class Conversion {
   // False when the source is no plain regular file: what is read of it
   // could not be confirmed in the turn (and reading a FIFO would take its
   // bytes), so all is left to the turn. A failing step raises, and the
-  // turn then does it again in its place.
+  // turn then does it again in its place. Where every step ran, the save
+  // is prepared too, if the disk can (Disk::PrepareSave).
   bool PrepareAhead();
 
   // The conversion in its turn: every step not done ahead, in order, on
@@ -73,6 +74,9 @@ class Conversion {
   std::unique_ptr<TTblFile> table_;
   std::vector<std::string> warnings_;
   std::string bytes_;
+  // The save of bytes_ written ahead, for the turn to link in; it goes
+  // before bytes_ does.
+  std::unique_ptr<PreparedSave> prepared_;
   bool saved_ = false;
 };
 
