@@ -203,26 +203,32 @@ TEST(ConvertTest, ASourceChangedSinceItWasReadAheadIsReadAgain) {
   };
   for (const Change change : {Change{"saved over", true}, Change{"replaced", false}}) {
     for (const Way& way : ways) {
-      SCOPED_TRACE(std::string(change.name) +
-                   (way.direction == &kExport ? ", export" : ", import"));
-      IdentityDisk disk;
-      const std::string source = NativePath("a"), destination = NativePath("b");
-      disk.AddFile(source, way.before);
-      Conversion conversion(disk, *way.direction,
-                            {SourcePath(source), DestinationPath(destination)});
-      ASSERT_TRUE(conversion.PrepareAhead());
-      if (change.by_this_run) {
-        SysError error = 0;
-        ASSERT_TRUE(disk.ReplaceFile(source, way.after, SaveAccess::ReadWrite, &error));
-      } else {
-        disk.Renew(source, way.after);
+      for (const bool prepares : {false, true}) {
+        SCOPED_TRACE(std::string(change.name) +
+                     (way.direction == &kExport ? ", export" : ", import") +
+                     (prepares ? ", its save prepared" : ""));
+        IdentityDisk disk;
+        disk.prepares = prepares;
+        const std::string source = NativePath("a"), destination = NativePath("b");
+        disk.AddFile(source, way.before);
+        Conversion conversion(disk, *way.direction,
+                              {SourcePath(source), DestinationPath(destination)});
+        ASSERT_TRUE(conversion.PrepareAhead());
+        EXPECT_EQ(disk.HasPrepared(destination), prepares);
+        if (change.by_this_run) {
+          SysError error = 0;
+          ASSERT_TRUE(disk.ReplaceFile(source, way.after, SaveAccess::ReadWrite, &error));
+        } else {
+          disk.Renew(source, way.after);
+        }
+        RecordingReporter reporter;
+        conversion.Run(reporter);
+        EXPECT_FALSE(disk.HasPrepared(destination)) << "the bytes of the old source";
+        std::string written;
+        ASSERT_TRUE(disk.Contents(destination, &written));
+        EXPECT_EQ(written, way.written);
+        EXPECT_EQ(reporter.events.size(), 2u);
       }
-      RecordingReporter reporter;
-      conversion.Run(reporter);
-      std::string written;
-      ASSERT_TRUE(disk.Contents(destination, &written));
-      EXPECT_EQ(written, way.written);
-      EXPECT_EQ(reporter.events.size(), 2u);
     }
   }
 }

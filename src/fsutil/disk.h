@@ -209,5 +209,9 @@ class Disk {
 // prepare saves (PrepareSave) while one
 // thread, the same throughout, does everything else.
 Disk& RealDisk();
+// Another real disk, that shares nothing that RealDisk remembers (the
+// files it saved over, how it saves and whether it still prepares): for a
+// run of its own, as a test's.
+std::unique_ptr<Disk> NewRealDisk();
 
 }  // namespace strforge

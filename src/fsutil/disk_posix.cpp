@@ -590,4 +590,6 @@ Disk& RealDisk() {
   return disk;
 }
 
+std::unique_ptr<Disk> NewRealDisk() { return std::make_unique<PosixDisk>(); }
+
 }  // namespace strforge

@@ -333,6 +333,12 @@ class Win32Disk : public Disk {
     return saved_over_.count({id.volume, id.index}) != 0;
   }
 
+  // Windows has no unnamed file to give a name later: every save is made
+  // in its turn.
+  std::unique_ptr<PreparedSave> PrepareSave(const std::string&, std::string_view) override {
+    return nullptr;
+  }
+
   std::string ErrorText(SysError error) override {
     char buffer[256];
     DWORD length = FormatMessageA(
@@ -358,5 +364,7 @@ Disk& RealDisk() {
   static Win32Disk disk;
   return disk;
 }
+
+std::unique_ptr<Disk> NewRealDisk() { return std::make_unique<Win32Disk>(); }
 
 }  // namespace strforge

@@ -7,13 +7,19 @@
  *                               with ENOSPC and posix_fallocate() with
  *                               ENOSPC, as on a disk that has filled up.
  *                               Writing over bytes a file already has takes
- *                               no space.
+ *                               no space; a file without a name (unnamed,
+ *                               or removed while open) gives its bytes
+ *                               back when it is closed.
  *   STRFORGE_FAULT_OPEN_PATH    fnmatch pattern for paths passed to open()
  *   STRFORGE_FAULT_UNLINK       a path removed just before the first such
  *                               open (a file that vanishes meanwhile)
  *   STRFORGE_FAULT_WAIT_FOR     a path whose existence the first such open
  *                               waits for (at most 20 s), so that a test can
  *                               act while the tool stands still
+ *   STRFORGE_FAULT_WAIT_WRITES  instead: the first such open waits until this
+ *                               many writes to files that the disk-full
+ *                               fault covers have been made (at most 20 s),
+ *                               say by the threads that read ahead
  *   STRFORGE_FAULT_READ_PATH    fnmatch pattern for the paths of files read
  *   STRFORGE_FAULT_READ_FROM    the first read() of such files that the fault
  *                               hits, counting from 1 over the whole run
@@ -51,7 +57,9 @@
 #include <time.h>
 #include <unistd.h>
 
+/* The tool writes on threads of its own: these two are atomic. */
 static long long used;
+static long covered_writes;
 static int open_fired;
 static int hold_fired;
 static long reads;
@@ -127,7 +135,7 @@ static long long Room(int fd) {
   if (!pattern || !limit) return -1;
   char path[8192];
   if (!PathOf(fd, path, sizeof path) || fnmatch(pattern, path, 0) != 0) return -1;
-  long long room = atoll(limit) - used;
+  long long room = atoll(limit) - __atomic_load_n(&used, __ATOMIC_SEQ_CST);
   return room > 0 ? room : 0;
 }
 
@@ -158,8 +166,19 @@ ssize_t write(int fd, const void* buffer, size_t count) {
     }
   }
   ssize_t n = real(fd, buffer, count);
-  if (n > free_ride) used += n - free_ride;
+  if (n > free_ride) __atomic_add_fetch(&used, n - free_ride, __ATOMIC_SEQ_CST);
+  if (n > 0) __atomic_add_fetch(&covered_writes, 1, __ATOMIC_SEQ_CST);
   return n;
+}
+
+int close(int fd) {
+  static int (*real)(int);
+  if (!real) real = (int (*)(int))Real("close");
+  struct stat st;
+  if (Room(fd) >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0) {
+    __atomic_sub_fetch(&used, (long long)st.st_size, __ATOMIC_SEQ_CST);
+  }
+  return real(fd);
 }
 
 static int Fallocate(const char* name, int fd, off_t offset, off_t length) {
@@ -169,7 +188,7 @@ static int Fallocate(const char* name, int fd, off_t offset, off_t length) {
   long long growth = length - Allocated(fd, offset);
   if (growth > room) return ENOSPC;
   int result = real(fd, offset, length);
-  if (result == 0 && growth > 0) used += growth;
+  if (result == 0 && growth > 0) __atomic_add_fetch(&used, growth, __ATOMIC_SEQ_CST);
   return result;
 }
 
@@ -189,6 +208,12 @@ static void BeforeOpen(const char* path) {
   if (victim) unlink(victim);
   const char* wait_for = getenv("STRFORGE_FAULT_WAIT_FOR");
   if (wait_for) WaitFor(wait_for);
+  const char* writes = getenv("STRFORGE_FAULT_WAIT_WRITES");
+  struct timespec tick = {0, 10 * 1000 * 1000};
+  for (int i = 0; writes && i < 2000 &&
+                  __atomic_load_n(&covered_writes, __ATOMIC_SEQ_CST) < atol(writes); ++i) {
+    nanosleep(&tick, NULL);
+  }
 }
 
 #define OPEN_SHIM(name, ...)                                            \
