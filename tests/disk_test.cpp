@@ -479,11 +479,13 @@ TEST(PreparedSaveTest, IsForItsOwnBytesAndNewFilesOnly) {
   prepared.reset();
   EXPECT_EQ(ReadFile(path), after);
 
-  // Nothing is prepared over a file, nor where the directory is missing;
-  // a prepared save that is dropped leaves no trace.
+  // Nothing is prepared over a file, nor where the directory is missing
+  // (which stops nothing); a prepared save that is dropped leaves no trace.
   EXPECT_FALSE(disk->PrepareSave(path, before));
   EXPECT_FALSE(disk->PrepareSave(dir / "missing/a", before));
-  disk->PrepareSave(dir / "b", before).reset();
+  std::unique_ptr<PreparedSave> dropped = disk->PrepareSave(dir / "b", before);
+  EXPECT_EQ(dropped != nullptr, PosixFileSystem());
+  dropped.reset();
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"a"});
 }
 

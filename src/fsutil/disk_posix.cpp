@@ -498,15 +498,17 @@ class PosixDisk : public Disk {
                    SaveAccess access, SysError* error) override {
     const bool link_in_works = link_in_works_;
     save::Found found = save::Found::kNothing;
-    if (Save(path, bytes, access, prepared_.Take(path, bytes), &found, error)) return true;
+    bool saved = Save(path, bytes, access, prepared_.Take(path, bytes), &found, error);
     // Prepared files may take the room that the batch in order would have
     // had: they go, and the save is tried again as it would have been.
-    if ((*error == ENOSPC || *error == EDQUOT) && found != save::Found::kDeviceOrFifo &&
-        prepared_.Stop()) {
+    if (!saved && (*error == ENOSPC || *error == EDQUOT) &&
+        found != save::Found::kDeviceOrFifo && prepared_.Stop()) {
       link_in_works_ = link_in_works;
-      return Save(path, bytes, access, -1, &found, error);
+      saved = Save(path, bytes, access, -1, &found, error);
     }
-    return false;
+    // No file is linked in any more: none is prepared either.
+    if (!link_in_works_) prepared_.Stop();
+    return saved;
   }
 
   std::unique_ptr<PreparedSave> PrepareSave(const std::string& path,
@@ -556,7 +558,7 @@ class PosixDisk : public Disk {
       saved_over_.insert({static_cast<uint64_t>(d.st.st_dev), static_cast<uint64_t>(d.st.st_ino)});
     }
     const save::Plan plan = save::ChooseSave(d.found, link_in_works_);
-    const bool saved = save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
+    return save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
       switch (way) {
         case save::Way::kLinkIn:
           return LinkIn(d, bytes, reason, &link_in_works_);
@@ -569,9 +571,6 @@ class PosixDisk : public Disk {
       }
       return WriteInPlace(&d, bytes, reason);
     }, error);
-    // No file is linked in any more: none is prepared either.
-    if (!link_in_works_) prepared_.Stop();
-    return saved;
   }
 
   // The regular files that saves set out to replace or overwrite, by device
