@@ -358,15 +358,19 @@ class PreparedFiles {
     }
   }
 
+  // Whether prepared files may take room from now on: false once preparing
+  // has stopped and the last write under way has been discarded.
+  bool MayTakeRoom() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !stopped_ || writing_ > 0;
+  }
+
   // Prepares no more, discards every prepared file and waits until the
-  // writes under way are discarded too: their room is free then. True
-  // when there was any.
-  bool Stop() {
+  // writes under way are discarded too: their room is free then.
+  void Stop() {
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool any = !files_.empty() || writing_ > 0;
     StopLocked();
     written_.wait(lock, [&] { return writing_ == 0; });
-    return any;
   }
 
  private:
@@ -497,12 +501,16 @@ class PosixDisk : public Disk {
   bool ReplaceFile(const std::string& path, std::string_view bytes,
                    SaveAccess access, SysError* error) override {
     const bool link_in_works = link_in_works_;
+    const bool preparing = prepared_.MayTakeRoom();
     save::Found found = save::Found::kNothing;
     bool saved = Save(path, bytes, access, prepared_.Take(path, bytes), &found, error);
-    // Prepared files may take the room that the batch in order would have
-    // had: they go, and the save is tried again as it would have been.
+    // While saves are prepared, they may take room that the batch in order
+    // would have had, even a write that was under way when preparing
+    // stopped: once every one is gone, the save is made again as it would
+    // have been. One that fails again fails for want of room of its own.
     if (!saved && (*error == ENOSPC || *error == EDQUOT) &&
-        found != save::Found::kDeviceOrFifo && prepared_.Stop()) {
+        found != save::Found::kDeviceOrFifo && preparing) {
+      prepared_.Stop();
       link_in_works_ = link_in_works;
       saved = Save(path, bytes, access, -1, &found, error);
     }

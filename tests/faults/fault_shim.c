@@ -49,6 +49,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -57,7 +58,9 @@
 #include <time.h>
 #include <unistd.h>
 
-/* The tool writes on threads of its own: these two are atomic. */
+/* The tool writes on threads of its own: the room is taken under a lock,
+ * as a file system takes it. */
+static pthread_mutex_t room_lock = PTHREAD_MUTEX_INITIALIZER;
 static long long used;
 static long covered_writes;
 static int open_fired;
@@ -135,7 +138,7 @@ static long long Room(int fd) {
   if (!pattern || !limit) return -1;
   char path[8192];
   if (!PathOf(fd, path, sizeof path) || fnmatch(pattern, path, 0) != 0) return -1;
-  long long room = atoll(limit) - __atomic_load_n(&used, __ATOMIC_SEQ_CST);
+  long long room = atoll(limit) - used;
   return room > 0 ? room : 0;
 }
 
@@ -154,20 +157,28 @@ ssize_t write(int fd, const void* buffer, size_t count) {
     char path[8192];
     Hold("STRFORGE_FAULT_HOLD_WRITE", PathOf(fd, path, sizeof path));
   }
+  pthread_mutex_lock(&room_lock);
   long long room = Room(fd);
-  if (room < 0) return real(fd, buffer, count);
+  if (room < 0) {
+    pthread_mutex_unlock(&room_lock);
+    return real(fd, buffer, count);
+  }
   off_t at = lseek(fd, 0, SEEK_CUR);
   long long free_ride = at < 0 ? 0 : Allocated(fd, at);
   if ((long long)count > free_ride + room) {
     count = (size_t)(free_ride + room);
     if (count == 0) {
+      pthread_mutex_unlock(&room_lock);
       errno = ENOSPC;
       return -1;
     }
   }
   ssize_t n = real(fd, buffer, count);
-  if (n > free_ride) __atomic_add_fetch(&used, n - free_ride, __ATOMIC_SEQ_CST);
+  int reason = errno;
+  if (n > free_ride) used += n - free_ride;
   if (n > 0) __atomic_add_fetch(&covered_writes, 1, __ATOMIC_SEQ_CST);
+  pthread_mutex_unlock(&room_lock);
+  errno = reason;
   return n;
 }
 
@@ -175,20 +186,25 @@ int close(int fd) {
   static int (*real)(int);
   if (!real) real = (int (*)(int))Real("close");
   struct stat st;
+  pthread_mutex_lock(&room_lock);
   if (Room(fd) >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0) {
-    __atomic_sub_fetch(&used, (long long)st.st_size, __ATOMIC_SEQ_CST);
+    used -= (long long)st.st_size;
   }
-  return real(fd);
+  int result = real(fd);
+  int reason = errno;
+  pthread_mutex_unlock(&room_lock);
+  errno = reason;
+  return result;
 }
 
 static int Fallocate(const char* name, int fd, off_t offset, off_t length) {
   int (*real)(int, off_t, off_t) = (int (*)(int, off_t, off_t))Real(name);
+  pthread_mutex_lock(&room_lock);
   long long room = Room(fd);
-  if (room < 0) return real(fd, offset, length);
   long long growth = length - Allocated(fd, offset);
-  if (growth > room) return ENOSPC;
-  int result = real(fd, offset, length);
-  if (result == 0 && growth > 0) __atomic_add_fetch(&used, growth, __ATOMIC_SEQ_CST);
+  int result = room >= 0 && growth > room ? ENOSPC : real(fd, offset, length);
+  if (room >= 0 && result == 0 && growth > 0) used += growth;
+  pthread_mutex_unlock(&room_lock);
   return result;
 }
 
