@@ -550,7 +550,7 @@ class PosixDisk : public Disk {
       // The link is refused where anything stands at the path, even a link
       // to nothing: where it is made, ExamineDestination would have found
       // nothing there, and LinkIn would have made the file at that name.
-      if (link_in_works_ && LinkUnnamed(prepared, path)) {
+      if (LinkUnnamed(prepared, path)) {
         if (close(prepared) == 0) return true;
         *error = errno;
         unlink(path.c_str());  // as LinkIn: new, and ours, not known to be whole
