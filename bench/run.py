@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """Times strforge against cp on a generated game tree and on pathological files.
 
-    bench/run.py --build build/bench-posix            the full run, about two minutes
+    bench/run.py --build build/bench-posix            the full run, about three minutes
     bench/run.py --build build/bench-posix --smoke    every scenario once, small
 
-Each scenario runs in rounds, strforge (A) then its references (B, C): A B C
-A B C, so that a noisy neighbour slows all runs of a round alike. The report
-gives the medians and the median of the ratios taken within each round. The
-batch references are cp -r and atomic_copy (bench/atomic_copy.cpp), a cp -r
-that saves each file atomically the plain way, through a temporary file
-renamed into place: it tells what atomic saves cost from what the tool
-costs. Peak
+First the instructions that a run without arguments executes, from the
+exec on (valgrind's callgrind; perf where there is no valgrind): what
+starting costs a script that calls the tool once per file. Then each timed
+scenario runs in rounds, strforge (A) then its references (B, C): A B C A B
+C, so that a noisy neighbour slows all runs of a round alike. The report
+gives the medians and the median of the ratios taken within each round.
+One small table is exported and its text imported against cp of the same
+file. The batch references are cp -r and atomic_copy (bench/atomic_copy.cpp),
+a cp -r that saves each file atomically the plain way, through a temporary
+file renamed into place: it tells what atomic saves cost from what the tool
+costs. The batches run again with strforge and cp -r pinned to one CPU
+(taskset -c N), where the tool starts no thread beside its own. Peak
 resident memory is each command's own, from wait4 in bench/peak_rss.cpp,
 which starts them all (started from Python, a command would report the
 interpreter's memory as its own peak). The micro-benchmarks of the same
@@ -27,6 +32,7 @@ import argparse
 import json
 import os
 import platform
+import re
 import shutil
 import statistics
 import subprocess
@@ -47,9 +53,12 @@ class Failure(Exception):
     pass
 
 
-def run(argv, stdout_path=os.devnull):
-    """Runs argv through peak_rss; returns (seconds, peak RSS bytes, exit code)."""
-    done = subprocess.run([PEAK_RSS, stdout_path, *argv], stdout=subprocess.PIPE, check=True)
+def run(argv, stdout_path=os.devnull, cpu=None):
+    """Runs argv through peak_rss, on that one CPU if one is given; returns
+    (seconds, peak RSS bytes, exit code)."""
+    pin = ["taskset", "-c", str(cpu)] if cpu is not None else []
+    done = subprocess.run([*pin, PEAK_RSS, stdout_path, *argv], stdout=subprocess.PIPE,
+                          check=True)
     seconds, _, rss, code = done.stdout.split()
     return float(seconds), int(rss), int(code)
 
@@ -90,9 +99,9 @@ class Bench:
     def path(self, *parts):
         return os.path.join(self.work, *parts)
 
-    def tool(self, *argv, stdout=None, exe=None):
+    def tool(self, *argv, stdout=None, exe=None, cpu=None):
         """Runs strforge; a run that does not exit with 0 is a failure."""
-        seconds, rss, code = run([exe or self.strforge, *argv], stdout or self.log)
+        seconds, rss, code = run([exe or self.strforge, *argv], stdout or self.log, cpu)
         if code != 0:
             raise Failure(f"strforge {' '.join(argv)} exited with {code}; see {stdout or self.log}")
         return seconds, rss
@@ -178,12 +187,22 @@ class Bench:
         parts = []
         for label, _ in runs:
             r = row["runs"][label]
-            part = f"{label} {r['median_s'] * 1e3:.1f} ms, {r['peak_rss'] / MiB:.2f} MiB"
+            ms = r["median_s"] * 1e3
+            part = f"{label} {ms:.{2 if ms < 10 else 1}f} ms, {r['peak_rss'] / MiB:.2f} MiB"
             if label != first:
                 part += f", ratio {r['ratio_median']:.2f} ({r['ratio_min']:.2f}-{r['ratio_max']:.2f})"
             parts.append(part)
         print(f"  {name}: " + " | ".join(parts))
         return row
+
+    def baseline_against(self, row, reference):
+        """The baseline's own ratio to the reference, within each round:
+        the figure before a change beside the one after it."""
+        times = row["times"]
+        if "baseline" in times:
+            ratio = statistics.median(b / r for b, r in zip(times["baseline"], times[reference]))
+            row["baseline_ratio"] = ratio
+            print(f"  {row['name']}: baseline / {reference} = {ratio:.2f}")
 
     def fresh(self, dst, runner):
         def go():
@@ -191,9 +210,9 @@ class Bench:
             return runner()
         return go
 
-    def cp(self, src, dst, recursive):
+    def cp(self, src, dst, recursive, cpu=None):
         argv = ["cp", "-r", src, dst] if recursive else ["cp", src, dst]
-        seconds, rss, code = run(argv)
+        seconds, rss, code = run(argv, cpu=cpu)
         if code != 0:
             raise Failure(f"{' '.join(argv)} exited with {code}")
         return seconds, rss
@@ -211,39 +230,58 @@ class Bench:
         paths = sum(len(p) for p in files_below(self.tree).values())
         limit = 3 * largest + 4 * MiB + paths
         out, ref = self.path("out"), self.path("ref")
+        cpu = self.args.cpu
         print(f"batches ({self.tree_info['files']} files, {self.tree_info['dirs']} directories, "
-              f"{self.tree_info['bytes'] / MiB:.1f} MiB; {rounds} rounds; ratio = strforge / that):")
+              f"{self.tree_info['bytes'] / MiB:.1f} MiB; {rounds} rounds; ratio = strforge / that; "
+              f"\"one CPU\": strforge and cp -r on CPU {cpu} alone):")
         rows = []
         for what, key, source, files in (("export", "/e", self.tree, "/*.tbl"),
                                          ("import", "/i", self.exported, "/*.txt")):
-            runs = [
-                ("strforge", self.fresh(out, lambda key=key, src=source + files: self.tool(key, src, out))),
-                ("cp -r", self.fresh(ref, lambda source=source: self.cp(source, ref, True))),
-                ("atomic_copy", self.fresh(ref, lambda source=source: self.atomic_copy(source, ref))),
-            ]
-            if self.baseline:
-                runs.append(("baseline", self.fresh(ref, lambda key=key, src=source + files:
-                                                    self.tool(key, src, ref, exe=self.baseline))))
-            rows.append(self.interleaved(f"batch {what}", runs, rounds, limit))
+            for pinned in (None, cpu):
+                def strforge(key=key, src=source + files, pinned=pinned, exe=None, dst=out):
+                    return self.tool(key, src, dst, exe=exe, cpu=pinned)
+                runs = [
+                    ("strforge", self.fresh(out, strforge)),
+                    ("cp -r", self.fresh(ref, lambda source=source, pinned=pinned:
+                                         self.cp(source, ref, True, pinned))),
+                ]
+                if pinned is None:
+                    runs.append(("atomic_copy", self.fresh(ref, lambda source=source:
+                                                           self.atomic_copy(source, ref))))
+                if self.baseline:
+                    runs.append(("baseline", self.fresh(ref, lambda strforge=strforge:
+                                                        strforge(exe=self.baseline, dst=ref))))
+                name = f"batch {what}" + (", one CPU" if pinned is not None else "")
+                rows.append((self.interleaved(name, runs, rounds, limit), pinned))
         remove(out)
         remove(ref)
-        for row in rows:
+        for row, pinned in rows:
             runs, times = row["runs"], row["times"]
-            alone = statistics.median(c / b for b, c in zip(times["cp -r"], times["atomic_copy"]))
-            print(f"  {row['name']}: atomic saves alone, atomic_copy / cp -r = {alone:.2f}")
-            self.target(f"{row['name']}: median of strforge / cp -r at most 1.5",
-                        runs["cp -r"]["ratio_median"], 1.5)
+            self.baseline_against(row, "cp -r")
+            if "atomic_copy" in times:
+                alone = statistics.median(c / b for b, c in zip(times["cp -r"], times["atomic_copy"]))
+                print(f"  {row['name']}: atomic saves alone, atomic_copy / cp -r = {alone:.2f}")
+            bound = 1.2 if pinned is None else 1.5
+            self.target(f"{row['name']}: median of strforge / cp -r at most {bound}",
+                        runs["cp -r"]["ratio_median"], bound)
             self.target(f"{row['name']}: peak RSS at most 3 x largest file + 4 MiB + paths",
                         runs["strforge"]["peak_rss"], limit, mib=True)
 
-        # The list of paths is the only thing a batch may grow by.
+        # The list of paths is the only thing a batch may grow by. The peak
+        # of a run moves by some pages from run to run (where the image and
+        # its heap land, how far the workers are ahead): the least of three
+        # runs each.
         single = self.path("single.txt")
         biggest = max(files_below(self.tree).values(), key=os.path.getsize)
         _, one_rss = self.tool("/e", biggest, single)
-        _, rss1 = self.tool("/e", self.tree + "/*.tbl", out)
-        remove(out)
-        _, rss4 = self.tool("/e", self.tree4 + "/*.tbl", out)
-        remove(out)
+
+        def least_rss(tree):
+            peaks = []
+            for _ in range(3):
+                peaks.append(self.tool("/e", tree + "/*.tbl", out)[1])
+                remove(out)
+            return min(peaks)
+        rss1, rss4 = least_rss(self.tree), least_rss(self.tree4)
         n1, n4 = self.tree_info["files"], 4 * self.tree_info["files"]
         paths4 = sum(len(p) for p in files_below(self.tree4).values())
         per_file = (rss4 - rss1) / (n4 - n1)
@@ -258,6 +296,63 @@ class Bench:
         # allocator's header and rounding: up to about twice its length + 64.
         self.target("batch growth per added file at most 2 x path + 64 bytes", per_file,
                     2 * paths4 / n4 + 64)
+
+    def count_startup(self):
+        """The instructions of a run without arguments, from the exec on:
+        the dynamic loader's work included, where there is one."""
+        def instructions(exe):
+            if shutil.which("valgrind"):
+                done = subprocess.run(["valgrind", "--tool=callgrind",
+                                       "--callgrind-out-file=" + os.devnull, exe], cwd=self.work,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+                found = re.search(rb"Collected : (\d+)", done.stderr)
+            else:
+                done = subprocess.run(["perf", "stat", "-x,", "-e", "instructions:u", exe],
+                                      cwd=self.work, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE, check=True)
+                found = re.search(rb"^(\d+),", done.stderr, re.M)
+            if not found:
+                raise Failure(f"no instruction count for {exe}: {done.stderr[-300:]!r}")
+            return int(found.group(1))
+
+        if not shutil.which("valgrind") and not shutil.which("perf"):
+            raise Failure("counting instructions needs valgrind (or perf)")
+        counts = {"strforge": instructions(self.strforge)}
+        if self.baseline:
+            counts["baseline"] = instructions(self.baseline)
+        self.results["startup_instructions"] = counts
+        print("a run without arguments: " +
+              " | ".join(f"{label} {n:,} instructions" for label, n in counts.items()))
+        self.target("a run without arguments: instructions at most 100,000", counts["strforge"],
+                    100_000)
+
+    def time_single(self):
+        """One small table exported, and its text imported, against cp of
+        the very file: what a script that converts file by file waits for."""
+        rounds = 1 if self.args.smoke else self.args.single_rounds
+        small = min(sorted(files_below(self.tree).values()),
+                    key=lambda p: abs(os.path.getsize(p) - 5000))
+        text = os.path.join(self.exported, os.path.relpath(small, self.tree) + ".txt")
+        out, ref = self.path("single-out"), self.path("single-ref")
+        print(f"one small file ({os.path.getsize(small):,} byte .tbl, "
+              f"{os.path.getsize(text):,} byte .txt; {rounds} rounds; "
+              "ratio = strforge / cp of the source file):")
+        for what, key, source in (("export", "/e", small), ("import", "/i", text)):
+            runs = [
+                ("strforge", self.fresh(out, lambda key=key, source=source:
+                                        self.tool(key, source, out))),
+                ("cp", self.fresh(ref, lambda source=source: self.cp(source, ref, False))),
+            ]
+            if self.baseline:
+                runs.append(("baseline", self.fresh(ref, lambda key=key, source=source:
+                                                    self.tool(key, source, ref, exe=self.baseline))))
+            row = self.interleaved(f"single {what}", runs, rounds,
+                                   note=f"{os.path.getsize(source)} bytes")
+            self.baseline_against(row, "cp")
+            self.target(f"single {what}: median of strforge / cp at most 0.7",
+                        row["runs"]["cp"]["ratio_median"], 0.7)
+        remove(out)
+        remove(ref)
 
     def time_pathological(self):
         rounds = 1 if self.args.smoke else self.args.patho_rounds
@@ -363,6 +458,8 @@ class Bench:
             v, bound = t["value"], t["bound"]
             if t["mib"]:
                 shown = f"{v / MiB:.2f} MiB (limit {bound / MiB:.2f} MiB)"
+            elif bound >= 10_000:
+                shown = f"{v:,} (bound {bound:,})"
             else:
                 shown = f"{v:.2f} (bound {bound:g})" if v < 100 else f"{v:.0f} (bound {bound:g})"
             print(f"  [{'met' if t['met'] else 'MISSED'}] {t['target']}: {shown}")
@@ -386,6 +483,10 @@ def main():
     parser.add_argument("--files", type=int, default=2000)
     parser.add_argument("--dirs", type=int, default=40)
     parser.add_argument("--rounds", type=int, default=11, help="rounds per batch scenario")
+    parser.add_argument("--single-rounds", type=int, default=51,
+                        help="rounds per single-file scenario")
+    parser.add_argument("--cpu", type=int, default=max(os.sched_getaffinity(0)),
+                        help="the CPU the pinned batches run on (default: the last one allowed)")
     parser.add_argument("--patho-rounds", type=int, default=5)
     parser.add_argument("--micro-repetitions", type=int, default=5)
     parser.add_argument("--json", help="also write the figures to this file")
@@ -398,6 +499,8 @@ def main():
         print(f"work directory: {bench.work}")
         bench.generate()
         bench.check_round_trip()
+        bench.count_startup()
+        bench.time_single()
         bench.time_batches()
         bench.time_pathological()
         bench.time_micro()

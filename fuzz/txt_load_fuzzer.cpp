@@ -1,9 +1,12 @@
 // LoadTxt on any file bytes cuts the lines by the rules of the .txt form
-// and decodes each as the literal sweep does; SaveTxt of what was loaded
-// writes each entry encoded, CR LF between them.
+// and decodes each as the literal sweep does, and notes in its findings
+// what a byte-at-a-time reading sees; SaveTxt of what was loaded writes
+// each entry encoded, CR LF between them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decode_sweep.h"
@@ -16,27 +19,68 @@ namespace {
 
 using strforge::TTblFile;
 
+// What the findings say about lines, in a form to compare.
+struct Seen {
+  uint64_t count = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> first;  // line, bytes
+  uint64_t last = 0;
+
+  void Add(uint64_t line, uint64_t bytes) {
+    if (first.size() < strforge::TxtSightings::kKept) first.emplace_back(line, bytes);
+    ++count;
+    last = line;
+  }
+  bool Is(const strforge::TxtSightings& s) const {
+    if (s.count != count || (count > 0 && s.last_line != last)) return false;
+    for (size_t i = 0; i < first.size(); ++i) {
+      if (s.first[i].line != first[i].first || s.first[i].bytes != first[i].second) return false;
+    }
+    return true;
+  }
+};
+
+struct Reference {
+  std::vector<std::string> lines;
+  Seen lone_lf, nul_in_line, replacement;
+  uint64_t nul_end_line = 0, unread = 0, lf_only_lines = 0;
+};
+
 // The line rules, one byte at a time: at the start of a line a NUL or the
 // end of the file ends the text; a line runs to the next CR, which ends it
 // together with one LF right after it; a NUL inside a line drops the rest
-// of that line up to its CR.
-std::vector<std::string> LinesReference(const std::string& file) {
-  std::vector<std::string> lines;
+// of that line up to its CR. On the way, what an export never writes.
+Reference LinesReference(const std::string& file) {
+  Reference r;
   size_t i = 0;
+  bool any_cr = false;
   while (i < file.size() && file[i] != '\0') {
     std::string line;
-    bool cut = false;
+    size_t cut = 0;  // where the NUL stood, plus one
     while (i < file.size() && file[i] != '\r') {
-      if (file[i] == '\0') cut = true;
+      if (file[i] == '\0' && !cut) cut = i + 1;
       if (!cut) line += file[i];
       ++i;
     }
-    lines.push_back(line);
+    const uint64_t index = r.lines.size();
+    if (cut) r.nul_in_line.Add(index, i - (cut - 1));
+    if (line.find('\n') != std::string::npos) r.lone_lf.Add(index, 0);
+    if (line.find("\xEF\xBF\xBD") != std::string::npos) r.replacement.Add(index, 0);
+    r.lines.push_back(line);
     if (i == file.size()) break;
+    any_cr = true;
     ++i;  // the CR
     if (i < file.size() && file[i] == '\n') ++i;
   }
-  return lines;
+  if (i < file.size() && !r.lines.empty()) {
+    r.nul_end_line = r.lines.size();
+    r.unread = file.size() - i - 1;
+  }
+  if (!any_cr && r.lone_lf.count > 0) {
+    const std::string& line = r.lines[0];
+    r.lf_only_lines = static_cast<uint64_t>(std::count(line.begin(), line.end(), '\n')) +
+                      (line.back() == '\n' ? 0 : 1);
+  }
+  return r;
 }
 
 }  // namespace
@@ -48,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TTblFile table(disk);
   table.Items = {"earlier"};
 
-  const std::vector<std::string> lines = LinesReference(file);
+  const Reference reference = LinesReference(file);
+  const std::vector<std::string>& lines = reference.lines;
   const uint32_t code = CodeOf(table, &TTblFile::LoadTxt, "/in.txt");
   if (lines.empty()) {
     FUZZ_CHECK(code == strforge::kTblEmpty);
@@ -56,6 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   FUZZ_CHECK(code == 0);
+  const strforge::TxtFindings& found = table.Findings;
+  FUZZ_CHECK(reference.lone_lf.Is(found.lone_lf));
+  FUZZ_CHECK(reference.nul_in_line.Is(found.nul_in_line));
+  FUZZ_CHECK(reference.replacement.Is(found.replacement));
+  FUZZ_CHECK(found.nul_end_line == reference.nul_end_line);
+  FUZZ_CHECK(found.unread == reference.unread);
+  FUZZ_CHECK(found.lf_only_lines == reference.lf_only_lines);
   FUZZ_CHECK(table.Items.size() == lines.size());
   std::string want;
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -138,7 +138,7 @@ Lines Expected(const Case& c) {
   for (const std::string& symbol : c.report) {
     if (symbol == "warnings") {
       const Lines warnings = c.direction == &kExport ? ExportWarnings(s, c.items)
-                                                     : ImportWarnings(s, c.items);
+                                                     : ImportWarnings(s, c.items, TxtFindings());
       EXPECT_FALSE(warnings.empty());
       for (const std::string& w : warnings) lines.push_back("warning: " + w);
     } else if (symbol == "not exist") {

@@ -161,7 +161,112 @@ TEST(DiagnosticsTest, ImportWarnings) {
             "out equal, which the tool refuses to read back (code 2)"}},
   };
   for (const WarningCase& c : cases) {
-    EXPECT_EQ(ImportWarnings("D:\\t.txt", c.items), c.lines) << c.name;
+    EXPECT_EQ(ImportWarnings("D:\\t.txt", c.items, TxtFindings()), c.lines) << c.name;
+  }
+}
+
+// Through a real load, so that the findings are the ones LoadTxt makes.
+TEST(DiagnosticsTest, ImportWarningsAboutTheBytesOfTheFile) {
+  const std::string w = "D:\\t.txt: warning: ";
+  const auto utf16 = [](std::string_view text, bool little) {
+    std::string bytes;
+    for (char c : text) bytes += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return bytes;
+  };
+  const std::string lone_lf =
+      " holds a line feed (LF) that does not follow a CR: the entry keeps the LF and the text "
+      "after it, up to the next CR; lines end with CR LF, and an LF that belongs in an entry is "
+      "written <10>";
+  const std::string fffd =
+      " holds EF BF BD, the UTF-8 form of U+FFFD, the replacement character: an editor writes "
+      "it for bytes it could not read, and the .tbl gets these 3 bytes instead of what stood "
+      "there; harmless if the game's own text holds them, otherwise make the edit again on a "
+      "fresh export, in an editor set to the game's 8-bit code page";
+  const std::string nul_end = "; remove the NUL, or write <0> where an entry needs that byte";
+  const std::string own_page = "; save the file in the game's 8-bit code page, as it was exported";
+  struct Case {
+    const char* name;
+    std::string file;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"as exported", "New Game\r\nCaf\xE9<9>%d\r\n<0>\xA0\xFF", {}},
+      {"line ends turned into LF", "New Game\nLoad Game\nQuit\n",
+       {w + "the file holds line feeds (LF) but not a single CR: its line ends were turned into "
+            "LF, so it reads as one entry of 3 lines, LF bytes and all; give it back CR LF line "
+            "ends, which an export writes between entries"}},
+      {"text added after each CR", "a\r (mod)\nb\r (mod)\nc\r (mod)\nd\r (mod)\ne (mod)",
+       {w + "entry 1 (line 2)" + lone_lf, w + "entry 2 (line 3)" + lone_lf,
+        w + "entry 3 (line 4)" + lone_lf,
+        w + "1 more entry like these, up to entry 4 (line 5)"}},
+      {"a line added after the last", "a\r\nbExtra\n", {w + "entry 1 (line 2)" + lone_lf}},
+      {"NUL inside a line", "a\r\nOpt\0ions\r\nb\0\r\n"s,
+       {w + "entry 1 (line 2) holds a NUL byte, which ends the entry: the last 5 bytes of its "
+            "line, from the NUL on, are dropped; remove the NUL, or write <0> where the entry "
+            "needs that byte",
+        w + "entry 2 (line 3) holds a NUL byte, which ends the entry: the NUL, the last byte of "
+            "its line, is dropped; remove the NUL, or write <0> where the entry needs that "
+            "byte"}},
+      {"NUL at the start of a line", "a\r\nb\r\n\0rest"s,
+       {w + "line 3 begins with a NUL byte, which ends the text: the table gets 2 entries, and "
+            "the 4 bytes after the NUL are not read" + nul_end}},
+      {"NUL at the start of a line, one byte after it", "a\r\n\0x"s,
+       {w + "line 2 begins with a NUL byte, which ends the text: the table gets 1 entry, and "
+            "the 1 byte after the NUL is not read" + nul_end}},
+      {"NUL at the start of a line, the last byte", "a\r\n\0"s,
+       {w + "line 2 begins with a NUL byte, which ends the text: the table gets 1 entry, and "
+            "nothing follows the NUL" + nul_end}},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBFNew Game\r\nb",
+       {w + "the file begins with EF BB BF, the byte-order mark of UTF-8, and the tool reads "
+            "8-bit bytes as they stand: entry 0 (line 1) gets these 3 bytes in front of its "
+            "text; harmless if the game's own text begins so, otherwise save the file without a "
+            "byte-order mark"}},
+      {"UTF-16 byte-order mark before 8-bit text", "\xFE\xFF" "ab",
+       {w + "the file begins with FE FF, the byte-order mark of UTF-16 big-endian, and the tool "
+            "reads 8-bit bytes as they stand: entry 0 (line 1) gets these 2 bytes in front of "
+            "its text; harmless if the game's own text begins so, otherwise save the file "
+            "without a byte-order mark"}},
+      {"UTF-16LE with its mark", "\xFF\xFE" + utf16("New Game\r\nQuit\r\n", true),
+       {w + "the file is UTF-16 little-endian text (it begins with the byte-order mark FF FE "
+            "and line 1 has a NUL in every other byte), and the tool reads 8-bit bytes as they "
+            "stand: the first NUL cuts line 1 short and the one at the start of line 2 ends the "
+            "text, so the table gets 1 entry" + own_page}},
+      {"UTF-16BE with its mark", "\xFE\xFF" + utf16("New Game\r\nQuit", false),
+       {w + "the file is UTF-16 big-endian text (it begins with the byte-order mark FE FF and "
+            "line 1 has a NUL in every other byte), and the tool reads 8-bit bytes as they "
+            "stand: the first NUL cuts line 1 short and the one at the start of line 2 ends the "
+            "text, so the table gets 1 entry" + own_page}},
+      {"UTF-16LE of one line without a mark", utf16("Name", true),
+       {w + "the file is UTF-16 little-endian text (line 1 has a NUL in every other byte), and "
+            "the tool reads 8-bit bytes as they stand: the first NUL cuts line 1 short, so the "
+            "table gets 1 entry" + own_page}},
+      // As many as the cap: no count line.
+      {"replacement characters",
+       "Caf\xEF\xBF\xBD du Port\r\nok\r\nd\xEF\xBF\xBDj\xEF\xBF\xBD\r\n\xEF\xBF\xBD",
+       {w + "entry 0 (line 1)" + fffd, w + "entry 2 (line 3)" + fffd,
+        w + "entry 3 (line 4)" + fffd}},
+      {"every kind in its order, then the entries' own",
+       "\xEF\xBB\xBFx\r\n\r\ny\nz\0q\r\nw\xEF\xBF\xBD\r\n\0tail"s,
+       {w + "the file begins with EF BB BF, the byte-order mark of UTF-8, and the tool reads "
+            "8-bit bytes as they stand: entry 0 (line 1) gets these 3 bytes in front of its "
+            "text; harmless if the game's own text begins so, otherwise save the file without a "
+            "byte-order mark",
+        w + "entry 2 (line 3)" + lone_lf,
+        w + "entry 2 (line 3) holds a NUL byte, which ends the entry: the last 2 bytes of its "
+            "line, from the NUL on, are dropped; remove the NUL, or write <0> where the entry "
+            "needs that byte",
+        w + "line 5 begins with a NUL byte, which ends the text: the table gets 4 entries, and "
+            "the 4 bytes after the NUL are not read" + nul_end,
+        w + "entry 3 (line 4)" + fffd,
+        w + "entry 1 (line 2) is empty: offsets 1 and 2 of the .tbl come out equal, which the "
+            "tool refuses to read back (code 2)"}},
+  };
+  for (const Case& c : cases) {
+    MemoryDisk disk(WindowsPaths());
+    disk.AddFile("D:\\t.txt", c.file);
+    TTblFile table(disk);
+    ASSERT_TRUE(table.LoadTxt("D:\\t.txt")) << c.name;
+    EXPECT_EQ(ImportWarnings("D:\\t.txt", table.Items, table.Findings), c.lines) << c.name;
   }
 }
 
@@ -288,6 +393,22 @@ TEST(DiagnosticsTest, FailureLinesFromTheOperations) {
       {"7: a text file that begins with NUL",
        [&](MemoryDisk& d, TTblFile& t) {
          d.AddFile(txt, "\0abc"s);
+         t.LoadTxt(txt);
+       },
+       txt + ": the text file begins with a NUL byte, so it holds no lines; there is nothing "
+             "to import (code 7)"},
+      {"7: UTF-16 big-endian text without a byte-order mark",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "\0N\0e\0w\0\r\0\n\0Q"s);
+         t.LoadTxt(txt);
+       },
+       txt + ": the text file begins with a NUL byte, so it holds no lines: it looks like "
+             "UTF-16 big-endian text (a NUL in every other byte), and the tool reads 8-bit "
+             "bytes as they stand; save the file in the game's 8-bit code page, as it was "
+             "exported (code 7)"},
+      {"7: a NUL, then a text that only starts like UTF-16",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "\0N\0e\0w Game"s);
          t.LoadTxt(txt);
        },
        txt + ": the text file begins with a NUL byte, so it holds no lines; there is nothing "

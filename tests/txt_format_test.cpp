@@ -1,5 +1,5 @@
 // LoadTxt and SaveTxt against real files: the line rules, the written
-// layout and the failures.
+// layout and the failures; on the in-memory disk, how far LoadTxt reads.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "tbl/tbl_file.h"
+#include "tbl/txt_format.h"
 #include "test_files.h"
+#include "test_memory_disk.h"
 
 namespace strforge {
 namespace {
@@ -165,6 +167,76 @@ TEST_F(TxtFormatTest, AnEmptyLastEntryDoesNotComeBack) {
   table.Items = {""};
   ASSERT_TRUE(table.SaveTxt(path_));
   EXPECT_EQ(CodeOf([&] { loaded.LoadTxt(path_); }), 7u);
+}
+
+// The in-memory disk's reads can be made to stop after a number of bytes:
+// a load that asks for more than that fails with code 1.
+class TxtReadTest : public ::testing::Test {
+ protected:
+  // Loads `file` through reads that give at most `limit` bytes in all.
+  uint32_t Load(const std::string& file, uint64_t limit) {
+    disk_.AddFile("/a.txt", file);
+    disk_.FaultsAt("/a.txt").read_limit = limit;
+    return CodeOf([&] { table_.LoadTxt("/a.txt"); });
+  }
+
+  MemoryDisk disk_{PosixPaths()};
+  TTblFile table_{disk_};
+};
+
+TEST_F(TxtReadTest, ATextThatEndsEarlyIsReadNoFurtherThanTwiceItsEnd) {
+  const size_t piece = kTxtFirstRead;
+  const auto line = [](size_t length) { return std::string(length, 'a'); };
+  struct Case {
+    const char* name;
+    std::string text;  // up to the NUL that ends it, or one inside a line
+    std::vector<std::string> items;
+  };
+  // The NUL and what makes it the start of a line, at the end of the first
+  // piece and across into the second.
+  const Case cases[] = {
+      {"the first byte", "\0"s, {}},
+      {"after CR LF, early", "x\r\n\0"s, {"x"}},
+      {"the last byte of the first piece", line(piece - 3) + "\r\n\0"s, {line(piece - 3)}},
+      {"CR LF ends the first piece", line(piece - 2) + "\r\n\0"s, {line(piece - 2)}},
+      {"CR ends the first piece", line(piece - 1) + "\r\0"s, {line(piece - 1)}},
+      {"CR ends the first piece, LF begins the second", line(piece - 1) + "\r\n\0"s,
+       {line(piece - 1)}},
+      {"in the third piece", "x\r\n" + line(2 * piece + 7) + "\r\n\0"s,
+       {"x", line(2 * piece + 7)}},
+      // Not at the start of a line: the text goes on, past the piece.
+      {"after an LF alone", line(piece - 1) + "\n\0"s + line(piece) + "\r\nb\r\n\0"s,
+       {line(piece - 1) + "\n", "b"}},
+      {"after CR LF LF", line(piece - 3) + "\r\n\n\0"s + line(piece) + "\r\nc\r\n\0"s,
+       {line(piece - 3), "\n", "c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Whatever follows is never needed: far more bytes than the text.
+    const std::string file = c.text + std::string(3 * piece, 'z');
+    table_.Items = {"old"};
+    const uint64_t limit = piece + 2 * c.text.size();
+    EXPECT_EQ(Load(file, limit), c.items.empty() ? 7u : 0u);
+    EXPECT_EQ(table_.Items, c.items);
+  }
+}
+
+TEST_F(TxtReadTest, AReadThatComesBackShortFailsWhereverItStops) {
+  // Lines across the pieces, and no NUL: the whole file is read.
+  const size_t piece = kTxtFirstRead;
+  std::string file;
+  while (file.size() < 2 * piece + 100) file += std::string(1000, 'q') + "\r\n";
+  ASSERT_EQ(Load(file, file.size()), 0u);
+  EXPECT_EQ(table_.Items.size(), (file.size() + 1001) / 1002);
+  for (const uint64_t stop : {uint64_t{1000}, uint64_t{piece}, uint64_t{piece + 1},
+                              uint64_t{2 * piece + 99}}) {
+    SCOPED_TRACE(stop);
+    table_.Items = {"keep"};
+    EXPECT_EQ(Load(file, stop), 1u);
+    EXPECT_EQ(table_.Items, std::vector<std::string>{"keep"});
+    EXPECT_EQ(table_.LastFailure().bytes_read, stop);
+    EXPECT_EQ(table_.LastFailure().file_size, file.size());
+  }
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ bool Conversion::Do(Step step, Reporter* reporter) {
       direction_.load(*table_, files_.source);
       return true;
     case Step::kCheck:
-      warnings_ = direction_.check(source, table_->Items);
+      warnings_ = direction_.check(source, *table_);
       return true;
     case Step::kEncode:
       bytes_ = direction_.encode(*table_, files_.destination);

@@ -84,6 +84,10 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
     case TblStep::kLoadTxtFirstNul:
       return "the text file begins with a NUL byte, so it holds no lines; there is nothing to "
              "import";
+    case TblStep::kLoadTxtUtf16:
+      return "the text file begins with a NUL byte, so it holds no lines: it looks like UTF-16 "
+             "big-endian text (a NUL in every other byte), and the tool reads 8-bit bytes as "
+             "they stand; save the file in the game's 8-bit code page, as it was exported";
     case TblStep::kSaveTxtWrite:
       return WithReason("cannot write the text file", f, reason);
   }
@@ -102,15 +106,23 @@ class Warnings {
   template <typename Describe>
   void Each(const std::vector<size_t>& found, Describe describe) {
     for (size_t n = 0; n < found.size() && n < kWarningsPerKind; ++n) Add(describe(found[n]));
-    if (found.size() > kWarningsPerKind) {
-      Add(Count(found.size() - kWarningsPerKind, "more entry", "more entries") +
-          " like these, up to " + EntryName(found.back()));
-    }
+    if (found.size() > kWarningsPerKind) More(found.size(), found.back());
+  }
+  template <typename Describe>
+  void Each(const TxtSightings& found, Describe describe) {
+    static_assert(kWarningsPerKind <= TxtSightings::kKept);
+    for (size_t n = 0; n < found.count && n < kWarningsPerKind; ++n) Add(describe(found.first[n]));
+    if (found.count > kWarningsPerKind) More(found.count, found.last_line);
   }
 
   std::vector<std::string> Take() { return std::move(lines_); }
 
  private:
+  void More(uint64_t found, uint64_t last) {
+    Add(Count(found - kWarningsPerKind, "more entry", "more entries") + " like these, up to " +
+        EntryName(last));
+  }
+
   std::string head_;
   std::vector<std::string> lines_;
 };
@@ -123,6 +135,93 @@ std::string EscapeTextIn(const std::string& entry, std::string* excerpt) {
   const std::string around = Excerpt(entry, at, length);
   *excerpt = around == text ? std::string() : ": \"" + around + "\"";
   return "\"" + text + "\"";
+}
+
+const char* EncodingName(TxtUtf16 utf16) {
+  return utf16 == TxtUtf16::kLittle ? "UTF-16 little-endian" : "UTF-16 big-endian";
+}
+
+// What the bytes of a .txt show that an export never writes there: an
+// editor or a script that changed more than the text.
+void ByteWarnings(const std::vector<std::string>& items, const TxtFindings& f,
+                  Warnings* warnings) {
+  const std::string gets = "the table gets " + Count(items.size(), "entry", "entries");
+  struct Mark {
+    const char* bytes;
+    const char* name;
+    size_t length;
+  };
+  const Mark marks[] = {{"", "", 0},
+                        {"EF BB BF", "UTF-8", 3},
+                        {"FF FE", "UTF-16 little-endian", 2},
+                        {"FE FF", "UTF-16 big-endian", 2}};
+  const Mark& mark = marks[static_cast<size_t>(f.bom)];
+  if (f.utf16 != TxtUtf16::kNone) {
+    // Its NUL bytes are what cuts the text; they are told here, not below.
+    const std::string seen =
+        f.bom == TxtBom::kNone
+            ? std::string()
+            : "it begins with the byte-order mark " + std::string(mark.bytes) + " and ";
+    std::string cut = "the first NUL cuts line 1 short";
+    if (f.nul_end_line > 0) {
+      cut += " and the one at the start of line " + Grouped(f.nul_end_line + 1) +
+             " ends the text";
+    }
+    warnings->Add("the file is " + std::string(EncodingName(f.utf16)) + " text (" + seen +
+                  "line 1 has a NUL in every other byte), and the tool reads 8-bit bytes as "
+                  "they stand: " + cut + ", so " + gets +
+                  "; save the file in the game's 8-bit code page, as it was exported");
+  } else if (f.bom != TxtBom::kNone) {
+    warnings->Add("the file begins with " + std::string(mark.bytes) + ", the byte-order mark of " +
+                  mark.name + ", and the tool reads 8-bit bytes as they stand: " + EntryName(0) +
+                  " gets these " + Grouped(mark.length) +
+                  " bytes in front of its text; harmless if the game's own text begins so, "
+                  "otherwise save the file without a byte-order mark");
+  }
+
+  if (f.lf_only_lines > 0) {
+    warnings->Add("the file holds line feeds (LF) but not a single CR: its line ends were "
+                  "turned into LF, so it reads as one entry of " +
+                  Count(f.lf_only_lines, "line", "lines") +
+                  ", LF bytes and all; give it back CR LF line ends, which an export writes "
+                  "between entries");
+  } else {
+    warnings->Each(f.lone_lf, [](const TxtSighting& s) {
+      return EntryName(s.line) +
+             " holds a line feed (LF) that does not follow a CR: the entry keeps the LF and "
+             "the text after it, up to the next CR; lines end with CR LF, and an LF that "
+             "belongs in an entry is written <10>";
+    });
+  }
+
+  if (f.utf16 == TxtUtf16::kNone) {
+    warnings->Each(f.nul_in_line, [](const TxtSighting& s) {
+      const std::string dropped =
+          s.bytes == 1 ? "the NUL, the last byte of its line, is dropped"
+                       : "the last " + Grouped(s.bytes) + " bytes of its line, from the NUL on, "
+                         "are dropped";
+      return EntryName(s.line) + " holds a NUL byte, which ends the entry: " + dropped +
+             "; remove the NUL, or write <0> where the entry needs that byte";
+    });
+    if (f.nul_end_line > 0) {
+      const std::string after =
+          f.unread == 0
+              ? "nothing follows the NUL"
+              : "the " + Count(f.unread, "byte after the NUL is", "bytes after the NUL are") +
+                    " not read";
+      warnings->Add("line " + Grouped(f.nul_end_line + 1) +
+                    " begins with a NUL byte, which ends the text: " + gets + ", and " + after +
+                    "; remove the NUL, or write <0> where an entry needs that byte");
+    }
+  }
+
+  warnings->Each(f.replacement, [](const TxtSighting& s) {
+    return EntryName(s.line) +
+           " holds EF BF BD, the UTF-8 form of U+FFFD, the replacement character: an editor "
+           "writes it for bytes it could not read, and the .tbl gets these 3 bytes instead of "
+           "what stood there; harmless if the game's own text holds them, otherwise make the "
+           "edit again on a fresh export, in an editor set to the game's 8-bit code page";
+  });
 }
 
 }  // namespace
@@ -196,8 +295,10 @@ std::vector<std::string> ExportWarnings(std::string_view path,
 }
 
 std::vector<std::string> ImportWarnings(std::string_view path,
-                                        const std::vector<std::string>& items) {
+                                        const std::vector<std::string>& items,
+                                        const TxtFindings& findings) {
   Warnings warnings(path);
+  ByteWarnings(items, findings, &warnings);
   // SaveTbl decodes every entry once more: what is still escape text after
   // the first decoding becomes a byte in the .tbl.
   warnings.Each(EntriesWithEscapeText(items), [&](size_t i) {

@@ -32,14 +32,16 @@ std::vector<size_t> EntriesWithEscapeText(const std::vector<std::string>& items)
 std::vector<size_t> EmptyEntries(const std::vector<std::string>& items);
 
 // The warning lines, without the prefix, for a table just loaded from
-// `path`: by LoadTbl for an export, by LoadTxt for an import. At most
+// `path`: by LoadTbl for an export, by LoadTxt for an import, which also
+// gives what it found in the file's bytes (the table's Findings). At most
 // kWarningsPerKind lines of each kind, then one line with the count of the
 // rest.
 constexpr size_t kWarningsPerKind = 3;
 std::vector<std::string> ExportWarnings(std::string_view path,
                                         const std::vector<std::string>& items);
 std::vector<std::string> ImportWarnings(std::string_view path,
-                                        const std::vector<std::string>& items);
+                                        const std::vector<std::string>& items,
+                                        const TxtFindings& findings);
 
 // The line, without the prefix, that explains a string-table failure;
 // `reason` is the text of its system error, if it has one.

@@ -48,7 +48,9 @@ bool EndsWithTbl(std::string_view path) {
 const Direction kExport = {
     .road = kExportRoad,
     .load = [](TTblFile& table, const SourcePath& tbl) { table.LoadTbl(tbl.str()); },
-    .check = ExportWarnings,
+    .check = [](std::string_view tbl, const TTblFile& table) {
+      return ExportWarnings(tbl, table.Items);
+    },
     .encode = [](TTblFile& table, const DestinationPath&) { return table.EncodeTxt(); },
     .save = [](TTblFile& table, const DestinationPath& txt, std::string_view bytes) {
       return table.SaveTxtBytes(txt.str(), bytes);
@@ -73,7 +75,9 @@ const Direction kExport = {
 const Direction kImport = {
     .road = kImportRoad,
     .load = [](TTblFile& table, const SourcePath& txt) { table.LoadTxt(txt.str()); },
-    .check = ImportWarnings,
+    .check = [](std::string_view txt, const TTblFile& table) {
+      return ImportWarnings(txt, table.Items, table.Findings);
+    },
     .encode = [](TTblFile& table, const DestinationPath& tbl) {
       return table.EncodeTbl(tbl.str());
     },

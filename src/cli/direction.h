@@ -75,8 +75,7 @@ struct Direction {
   // What the steps do this way. Each either returns or raises the table's
   // exception.
   void (*load)(TTblFile& table, const SourcePath& source);
-  std::vector<std::string> (*check)(std::string_view source,
-                                    const std::vector<std::string>& items);
+  std::vector<std::string> (*check)(std::string_view source, const TTblFile& table);
   std::string (*encode)(TTblFile& table, const DestinationPath& destination);
   // False when the table has nothing to save; then nothing was written.
   bool (*save)(TTblFile& table, const DestinationPath& destination, std::string_view bytes);

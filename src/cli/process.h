@@ -1,5 +1,6 @@
 // What the entry needs from the platform: the arguments, the executable's
-// path, where code sits in its image, and how a failure is shown.
+// path, where code sits in its image, how a failure is shown, and the CPUs
+// the work may spread over.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,10 @@ std::string ModulePathOf(const void* address);
 
 // The offset of a code address from the start of its module's image.
 uintptr_t ImageOffset(const void* address);
+
+// How many CPUs the process may run on (its affinity, not the machine's
+// count), at least 1.
+unsigned UsableCpus();
 
 // Shows the failure report text to the user (the text has no final line
 // feed).

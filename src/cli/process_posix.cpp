@@ -1,14 +1,21 @@
 // The process on POSIX: argv is already split by the shell.
-#include <dlfcn.h>
 #include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <thread>
 
 #include "cli/command_line.h"
 #include "cli/process.h"
 #include "console/terminal.h"
 #include "fsutil/interruption.h"
+
+// The linker places this symbol at the executable's ELF header, the first
+// byte of its image, wherever the image was loaded; a static executable has
+// no dynamic loader to ask.
+extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));
 
 namespace strforge {
 namespace {
@@ -47,9 +54,24 @@ std::string ModulePathOf(const void*) {
 }
 
 uintptr_t ImageOffset(const void* address) {
-  Dl_info info;
-  if (dladdr(address, &info) == 0 || !info.dli_fbase) return 0;
-  return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_fbase);
+  return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(__ehdr_start);
+}
+
+unsigned UsableCpus() {
+  // A machine of very many CPUs needs a wider set than cpu_set_t.
+  for (size_t cpus = CPU_SETSIZE; cpus <= 65536; cpus *= 2) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (!set) break;
+    const size_t size = CPU_ALLOC_SIZE(cpus);
+    const bool known = sched_getaffinity(0, size, set) == 0;
+    const int error = errno;
+    const int count = known ? CPU_COUNT_S(size, set) : 0;
+    CPU_FREE(set);
+    if (known) return count > 0 ? static_cast<unsigned>(count) : 1;
+    if (error != EINVAL) break;
+  }
+  const unsigned all = std::thread::hardware_concurrency();
+  return all > 0 ? all : 1;
 }
 
 void ShowFailureText(std::string_view text) {

@@ -1,6 +1,9 @@
 // The process on Windows: the program splits its own command line.
 #include <windows.h>
 
+#include <bit>
+#include <thread>
+
 #include "cli/command_line.h"
 #include "cli/process.h"
 #include "console/terminal.h"
@@ -42,6 +45,16 @@ uintptr_t ImageOffset(const void* address) {
   HMODULE module = ModuleOf(address);
   if (!module) return 0;
   return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(module);
+}
+
+unsigned UsableCpus() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    return static_cast<unsigned>(std::popcount(process));
+  }
+  const unsigned all = std::thread::hardware_concurrency();
+  return all > 0 ? all : 1;
 }
 
 void ShowFailureText(std::string_view text) {

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "console/version.h"
+
 namespace strforge {
 namespace {
 
-constexpr std::string_view kTitle = "STRFORGE v1.00";
+constexpr std::string_view kTitle = "STRFORGE v" STRFORGE_VERSION;
 constexpr std::string_view kAuthorLine = "Converts string tables .tbl <-> .txt";
 constexpr int kTitleColumn = 1;
 constexpr int kAuthorColumn = 36;

@@ -10,6 +10,7 @@
 
 #include "fsutil/disk.h"
 #include "base/exception.h"
+#include "tbl/txt_checks.h"
 
 namespace strforge {
 
@@ -65,6 +66,7 @@ enum class TblStep {
   kLoadTxtRead,      // [1] it did not come back whole: bytes_read, file_size
   kLoadTxtEmpty,     // [7] no lines: the file is empty
   kLoadTxtFirstNul,  // [7] no lines: its first byte is NUL
+  kLoadTxtUtf16,     // [7] no lines: its first byte is the NUL of UTF-16 big-endian text
 
   // SaveTxt.
   kSaveTxtWrite,  // [8] the file cannot be written: sys_error
@@ -112,6 +114,9 @@ class TTblFile {
 
   std::vector<std::string> Items;
   std::vector<uint16_t> Offsets;  // as LoadTbl last read them
+  // What the last LoadTxt that read its file saw there that an export
+  // never writes; the import's warnings tell it.
+  TxtFindings Findings;
 
   // Each returns true or raises the table's exception; SaveTxt returns
   // false, touching nothing, for a table without entries.

@@ -1,6 +1,7 @@
 // The .txt text form: one encoded entry a line, CR LF between lines.
 #include "tbl/txt_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tbl/codec.h"
@@ -8,18 +9,75 @@
 
 namespace strforge {
 
-std::vector<std::string_view> SplitTxtLines(std::string_view text) {
+namespace {
+
+// The first `c` in [p, end), or end.
+const char* Next(const char* p, const char* end, char c) {
+  const void* found = std::memchr(p, c, static_cast<size_t>(end - p));
+  return found ? static_cast<const char*>(found) : end;
+}
+
+// The first EF BF BD in [p, end), or end.
+const char* NextReplacement(const char* p, const char* end) {
+  const size_t at = std::string_view(p, static_cast<size_t>(end - p)).find(kUtf8Replacement);
+  return at == std::string_view::npos ? end : p + at;
+}
+
+// Whether a NUL in text[from, size) stands where a line begins, so that the
+// text ends there. Every CR ends a line and takes one LF right after it
+// along, so a line begins after a CR or a CR LF.
+bool TextEndsIn(std::string_view text, size_t from) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  for (const char* p = Next(begin + from, end, '\0'); p < end; p = Next(p + 1, end, '\0')) {
+    const size_t at = static_cast<size_t>(p - begin);
+    if (at == 0 || p[-1] == '\r' || (p[-1] == '\n' && at >= 2 && p[-2] == '\r')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitTxtLines(std::string_view text, TxtFindings* findings) {
   std::vector<std::string_view> lines;
-  const char* p = text.data();
+  const char* begin = text.data();
+  const char* p = begin;
   const char* end = p + text.size();
+  // NUL and EF BF BD are looked for through the whole text at once, and
+  // again only past a line that holds one: a clean file costs one search
+  // for each, not one a line.
+  const char* nul = Next(p, end, '\0');
+  const char* replacement = NextReplacement(p, end);
+  bool any_cr = false;
   while (p < end && *p != '\0') {
+    const uint64_t index = lines.size();
     const char* cr = static_cast<const char*>(std::memchr(p, '\r', end - p));
     const char* line_end = cr ? cr : end;
-    const char* nul = static_cast<const char*>(std::memchr(p, '\0', line_end - p));
-    lines.emplace_back(p, (nul ? nul : line_end) - p);
+    if (index == 0) CheckEncoding(text, static_cast<size_t>(line_end - begin), findings);
+    if (nul < p) nul = Next(p, end, '\0');
+    const char* kept_end = line_end;
+    if (nul < line_end) {
+      kept_end = nul;
+      findings->nul_in_line.Add(index, static_cast<uint64_t>(line_end - nul));
+    }
+    lines.emplace_back(p, kept_end - p);
+    if (std::memchr(p, '\n', kept_end - p)) findings->lone_lf.Add(index);
+    if (replacement < p) replacement = NextReplacement(p, end);
+    if (replacement < kept_end) findings->replacement.Add(index);
     if (!cr) break;
+    any_cr = true;
     p = cr + 1;
     if (p < end && *p == '\n') ++p;
+  }
+  if (p < end && *p == '\0' && !lines.empty()) {
+    findings->nul_end_line = lines.size();
+    findings->unread = findings->file_size - static_cast<uint64_t>(p - begin) - 1;
+  }
+  // No CR at all: the one line is the whole text, LF bytes and all.
+  if (!any_cr && findings->lone_lf.count > 0) {
+    const std::string_view line = lines.front();
+    const uint64_t feeds = static_cast<uint64_t>(std::count(line.begin(), line.end(), '\n'));
+    findings->lf_only_lines = feeds + (line.back() == '\n' ? 0 : 1);
   }
   return lines;
 }
@@ -30,20 +88,39 @@ bool TTblFile::LoadTxt(const std::string& path) {
   if (!file) Fail(kTblNoFile, TblStep::kLoadTxtOpen, failure);
   const uint64_t size = file->Size();
   failure.file_size = size;
+  // Read in growing pieces, up to the end of the text: a NUL where a line
+  // would begin ends it, and nothing after it is needed.
   std::string bytes;
-  bytes.resize(size);
-  size_t got = file->Read(bytes.data(), bytes.size(), &failure.sys_error);
-  file.reset();
-  if (got < size) {
-    // The file came back shorter than its size: a failed read.
-    failure.bytes_read = got;
-    Fail(kTblNoFile, TblStep::kLoadTxtRead, failure);
+  size_t have = 0;
+  for (;;) {
+    const size_t want = static_cast<size_t>(
+        std::min<uint64_t>(size, std::max<uint64_t>(kTxtFirstRead, uint64_t{2} * have)));
+    bytes.resize(want);
+    const size_t from = have;
+    have += file->Read(bytes.data() + from, want - from, &failure.sys_error);
+    if (have < want) {
+      // The file came back shorter than its size: a failed read.
+      file.reset();
+      failure.bytes_read = have;
+      Fail(kTblNoFile, TblStep::kLoadTxtRead, failure);
+    }
+    if (have == size || TextEndsIn(bytes, from)) break;
   }
+  file.reset();
 
-  std::vector<std::string_view> lines = SplitTxtLines(bytes);
+  Findings = TxtFindings();
+  Findings.file_size = size;
+  std::vector<std::string_view> lines = SplitTxtLines(bytes, &Findings);
   Items.resize(lines.size());
   if (lines.empty()) {
-    Fail(kTblEmpty, size == 0 ? TblStep::kLoadTxtEmpty : TblStep::kLoadTxtFirstNul, failure);
+    if (size == 0) Fail(kTblEmpty, TblStep::kLoadTxtEmpty, failure);
+    // Text saved as UTF-16 big-endian without a byte-order mark begins
+    // with the NUL of its first letter.
+    TxtFindings encoding;
+    CheckEncoding(bytes, bytes.size(), &encoding);
+    Fail(kTblEmpty,
+         encoding.utf16 == TxtUtf16::kBig ? TblStep::kLoadTxtUtf16 : TblStep::kLoadTxtFirstNul,
+         failure);
   }
   for (size_t i = 0; i < lines.size(); ++i) {
     Items[i] = DecodeText(lines[i]);

@@ -183,6 +183,12 @@ class FailureLineTest(Case):
              ["/i", "a.txt", "a.tbl"], [],
              "{a.txt}: the text file begins with a NUL byte, so it holds no lines; there is "
              "nothing to import (code 7)"),
+            ("7: UTF-16 big-endian without a byte-order mark",
+             {"a.txt": "New Game\r\nQuit".encode("utf-16-be")}, ["/i", "a.txt", "a.tbl"], [],
+             "{a.txt}: the text file begins with a NUL byte, so it holds no lines: it looks like "
+             "UTF-16 big-endian text (a NUL in every other byte), and the tool reads 8-bit bytes "
+             "as they stand; save the file in the game's 8-bit code page, as it was exported "
+             "(code 7)"),
             ("8: no directory for the .txt", {"a.tbl": tbl(b"x")}, ["/e", "a.tbl", "no/a.txt"],
              [loaded("{a.tbl}")],
              "{no/a.txt}: cannot write the text file: " + system_reason("no directory") +
@@ -406,6 +412,140 @@ class RunWarningTest(Case):
                              b"strforge: " + summary(1, files=1).encode() + b"\n")
         else:
             self.assertIn(b"".join(events[1:2]), done.stdout)
+
+
+# A small game table, and its text as an export writes it: one entry a
+# line, CR LF between the lines, control bytes as escapes.
+GAME = [b"New Game", b"Load Game", b"Options", b"Quit",
+        b"Welcome to the valley.\r\nPress any key to begin.", b"Gold:\t%d", b"Health\x00",
+        b"The gate is locked.", b"Caf\xe9 du Port", b"Are you sure? <Y/N>"]
+GAME_TXT = (b"New Game\r\nLoad Game\r\nOptions\r\nQuit\r\n"
+            b"Welcome to the valley.<13><10>Press any key to begin.\r\nGold:<9>%d\r\n"
+            b"Health<0>\r\nThe gate is locked.\r\nCaf\xe9 du Port\r\nAre you sure? <Y/N>")
+
+LONE_LF = ("holds a line feed (LF) that does not follow a CR: the entry keeps the LF and the text "
+           "after it, up to the next CR; lines end with CR LF, and an LF that belongs in an entry "
+           "is written <10>")
+
+
+def each_line(data, edit):
+    """What a line-by-line tool such as sed makes of the file: lines end at
+    LF, and the last one keeps having none."""
+    return b"\n".join(edit(line) for line in data.split(b"\n"))
+
+
+def utf16_with_mark(data):
+    """What Windows PowerShell 5 writes for `Get-Content a.txt > b.txt`: the
+    lines read in the system's 8-bit code page, written as UTF-16 with its
+    byte-order mark, each with CR LF."""
+    text = data.decode("latin-1")
+    return ("\ufeff" + "".join(line + "\r\n" for line in text.split("\r\n"))).encode("utf-16-le")
+
+
+def nul_at_line(data, n):
+    parts = data.split(b"\r\n")
+    parts[n] = b"\x00" + parts[n]
+    return b"\r\n".join(parts)
+
+
+class EditTest(Case):
+    """The everyday edits that damage a .txt: each gets its warning, and the
+    import writes, reports and exits as it always did."""
+
+    def test_edits(self):
+        edited_nul = nul_at_line(GAME_TXT, 4)
+        unread = len(edited_nul) - edited_nul.index(b"\x00") - 1
+        cases = [
+            # name, the edit, the entries the table gets, warnings
+            ("sed -i 's/\\r$//'", each_line(GAME_TXT, lambda l: l.removesuffix(b"\r")),
+             [b"\n".join(GAME)],
+             ["the file holds line feeds (LF) but not a single CR: its line ends were turned into "
+              "LF, so it reads as one entry of 10 lines, LF bytes and all; give it back CR LF line "
+              "ends, which an export writes between entries"]),
+            ("sed -i 's/$/ (mod)/'", each_line(GAME_TXT, lambda l: l + b" (mod)"),
+             GAME[:1] + [b" (mod)\n" + e for e in GAME[1:-1]] +
+             [b" (mod)\n" + GAME[-1] + b" (mod)"],
+             [f"entry {i} (line {i + 1}) {LONE_LF}" for i in (1, 2, 3)] +
+             ["6 more entries like these, up to entry 9 (line 10)"]),
+            ("echo Extra >>", GAME_TXT + b"Extra\n", GAME[:-1] + [GAME[-1] + b"Extra\n"],
+             [f"entry 9 (line 10) {LONE_LF}"]),
+            ("UTF-16 with its byte-order mark", utf16_with_mark(GAME_TXT), [b"\xff\xfeN"],
+             ["the file is UTF-16 little-endian text (it begins with the byte-order mark FF FE and "
+              "line 1 has a NUL in every other byte), and the tool reads 8-bit bytes as they "
+              "stand: the first NUL cuts line 1 short and the one at the start of line 2 ends the "
+              "text, so the table gets 1 entry; save the file in the game's 8-bit code page, as "
+              "it was exported"]),
+            ("a NUL inside a line", GAME_TXT.replace(b"Options", b"Opt\x00ions"),
+             GAME[:2] + [b"Opt"] + GAME[3:],
+             ["entry 2 (line 3) holds a NUL byte, which ends the entry: the last 5 bytes of its "
+              "line, from the NUL on, are dropped; remove the NUL, or write <0> where the entry "
+              "needs that byte"]),
+            ("a NUL at the start of a line", edited_nul, GAME[:4],
+             [f"line 5 begins with a NUL byte, which ends the text: the table gets 4 entries, and "
+              f"the {unread} bytes after the NUL are not read; remove the NUL, or write <0> where "
+              "an entry needs that byte"]),
+            ("a UTF-8 byte-order mark", b"\xef\xbb\xbf" + GAME_TXT,
+             [b"\xef\xbb\xbf" + GAME[0]] + GAME[1:],
+             ["the file begins with EF BB BF, the byte-order mark of UTF-8, and the tool reads "
+              "8-bit bytes as they stand: entry 0 (line 1) gets these 3 bytes in front of its "
+              "text; harmless if the game's own text begins so, otherwise save the file without a "
+              "byte-order mark"]),
+            ("accented letters replaced by U+FFFD", GAME_TXT.replace(b"\xe9", b"\xef\xbf\xbd"),
+             GAME[:8] + [b"Caf\xef\xbf\xbd du Port"] + GAME[9:],
+             ["entry 8 (line 9) holds EF BF BD, the UTF-8 form of U+FFFD, the replacement "
+              "character: an editor writes it for bytes it could not read, and the .tbl gets "
+              "these 3 bytes instead of what stood there; harmless if the game's own text holds "
+              "them, otherwise make the edit again on a fresh export, in an editor set to the "
+              "game's 8-bit code page"]),
+        ]
+        for name, data, entries, warnings in cases:
+            with self.subTest(name):
+                self.reset()
+                self.tree.write("a.txt", data)
+                txt_path, tbl_path = self.p("a.txt"), self.p("a.tbl")
+                self.check(["/i", "a.txt", "a.tbl"], [imported(txt_path), saved(tbl_path)],
+                           [f"{txt_path}: warning: {w}" for w in warnings] +
+                           [summary(len(warnings), files=1)], 0,
+                           files={"a.txt": data, "a.tbl": tbl(*entries)})
+
+    def test_a_batch_warns_about_each_file(self):
+        # The files a batch reads ahead warn as the others do.
+        edited = {"in/a.tbl.txt": GAME_TXT.replace(b"\r\n", b"\n"),
+                  "in/b.tbl.txt": GAME_TXT,
+                  "in/sub/c.tbl.txt": b"\xef\xbb\xbf" + GAME_TXT}
+        for rel, data in edited.items():
+            self.tree.write(rel, data)
+        rc, out, err = self.run_tool("/i", self.rel("in/*.txt"), "out")
+        self.assertEqual(rc, 0)
+        got = self.diagnostics(err, rc)
+        self.assertEqual(got[-1], summary(2, files=2))
+        self.assertEqual(sorted(got[:-1]), [
+            self.p("in/a.tbl.txt") + ": warning: the file holds line feeds (LF) but not a single "
+            "CR: its line ends were turned into LF, so it reads as one entry of 10 lines, LF "
+            "bytes and all; give it back CR LF line ends, which an export writes between entries",
+            self.p("in/sub/c.tbl.txt") + ": warning: the file begins with EF BB BF, the "
+            "byte-order mark of UTF-8, and the tool reads 8-bit bytes as they stand: entry 0 "
+            "(line 1) gets these 3 bytes in front of its text; harmless if the game's own text "
+            "begins so, otherwise save the file without a byte-order mark"])
+        self.assertEqual(self.tree.read("out/a.tbl"), tbl(b"\n".join(GAME)))
+        self.assertEqual(self.tree.read("out/b.tbl"), tbl(*GAME))
+
+    def test_a_clean_round_trip_warns_of_nothing(self):
+        every_byte = bytes(range(256))
+        tables = {
+            "game/uitext.tbl": tbl(*GAME),
+            "game/sub/every.tbl": tbl(every_byte, b"x", every_byte[::-1]),
+            "game/sub/utf8.TBL": tbl("Caf\u00e9, na\u00efve, \u20ac 5, \u65e5\u672c".encode(),
+                                     b"\x00\r\n\n\t"),
+        }
+        for rel, data in tables.items():
+            self.tree.write(rel, data)
+        for args in (["/e", self.rel("game/*.tbl"), "txt"], ["/i", self.rel("txt/*.txt"), "back"]):
+            rc, _, err = self.run_tool(*args)
+            self.assertEqual((rc, err), (0, b""), args)
+        self.assertEqual(self.tree.read("txt/uitext.tbl.txt"), GAME_TXT)
+        for rel, data in tables.items():
+            self.assertEqual(self.tree.read("back/" + rel[len("game/"):]), data)
 
 
 def main():

@@ -66,7 +66,9 @@ class InterruptedSaveTest(unittest.TestCase):
                 os.chown(name, user.pw_uid, user.pw_gid)
         command = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}",
                    "--clear-groups"]
-        return command, {"HOME": home, "WINEPREFIX": os.path.join(home, "prefix")}
+        # Wine's server makes its directory in TMPDIR, which that user may
+        # not write: it gets one of its own too.
+        return command, {"HOME": home, "TMPDIR": home, "WINEPREFIX": os.path.join(home, "prefix")}
 
     def interrupt(self, args, hold, release_after=None, start=(), env=None):
         """Runs the tool until the shim holds its first write to a file that

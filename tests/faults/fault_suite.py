@@ -4,7 +4,8 @@ output, link loops, deep trees, overlong paths and the format's limits.
 Each case checks the exit code, standard output, the report on standard
 error and every byte left on disk.
 
-Usage: fault_suite.py --exe STRFORGE --shim FAULT_SHIM_SO [--slowness N] [test names]
+Usage: fault_suite.py --exe STRFORGE --shim FAULT_SHIM_SO [--shim-exe DYNAMIC_STRFORGE]
+                      [--slowness N] [test names]
 Run as root, the tool runs as an unprivileged user of the suite's own.
 """
 
@@ -22,10 +23,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--shim", required=True)
+    parser.add_argument("--shim-exe", help="the tool linked dynamically, which the cases that "
+                        "preload the shim run when --exe is static")
     parser.add_argument("--slowness", type=float, default=1,
                         help="how much slower than the native build the tool runs")
     args, rest = parser.parse_known_args()
-    harness.setup(args.exe, args.shim, args.slowness)
+    harness.setup(args.exe, args.shim, args.slowness, args.shim_exe)
     try:
         loader = unittest.TestLoader()
         if rest:

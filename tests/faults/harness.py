@@ -35,12 +35,13 @@ class Config:
     """Set once by fault_suite.py."""
     exe = None     # the tool, copied where the fault user may run it
     shim = None    # the LD_PRELOAD fault shim
+    shim_exe = None  # the tool linked dynamically, for the shim, when exe is static
     user = None    # (uid, gid) to run the tool as, or None to run it as we are
     scratch = None  # where the trees go
     slowness = 1   # how much slower than the native build the tool runs
 
 
-def setup(exe, shim, slowness=1):
+def setup(exe, shim, slowness=1, shim_exe=None):
     os.umask(0o022)
     Config.slowness = slowness
     Config.scratch = tempfile.mkdtemp(prefix="strforge-faults-")
@@ -48,6 +49,13 @@ def setup(exe, shim, slowness=1):
     Config.exe = os.path.join(Config.scratch, "strforge")
     shutil.copy(exe, Config.exe)
     os.chmod(Config.exe, 0o755)
+    if shim_exe:
+        # A static executable takes in no preloaded shim: the cases with
+        # faults run the same program linked dynamically.
+        os.mkdir(os.path.join(Config.scratch, "dynamic"), 0o755)
+        Config.shim_exe = os.path.join(Config.scratch, "dynamic", "strforge")
+        shutil.copy(shim_exe, Config.shim_exe)
+        os.chmod(Config.shim_exe, 0o755)
     # The fault user may not reach the build tree: the shim goes beside the
     # tool.
     Config.shim = os.path.join(Config.scratch, "fault_shim.so")
@@ -184,6 +192,7 @@ class Case(unittest.TestCase):
     def setUp(self):
         self.tree = Tree()
         self.addCleanup(self.remove_tree)
+        self.exe = Config.exe  # the one the last run started
 
     def remove_tree(self):
         subprocess.run(["chmod", "-R", "u+rwx", self.tree.root], capture_output=True)
@@ -192,8 +201,8 @@ class Case(unittest.TestCase):
     def p(self, rel=""):
         return self.tree.at(rel)
 
-    def command(self, args):
-        command = [Config.exe] + list(args)
+    def command(self, args, exe=None):
+        command = [exe or Config.exe] + list(args)
         if Config.user:
             uid, gid = Config.user
             command = ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups"] + command
@@ -210,7 +219,10 @@ class Case(unittest.TestCase):
         self.tree.hand_over()
         full_env = dict(os.environ)
         full_env.update(env or {})
-        return subprocess.Popen(self.command(args), cwd=cwd or self.tree.root,
+        self.exe = Config.exe
+        if Config.shim_exe and "LD_PRELOAD" in full_env:
+            self.exe = Config.shim_exe
+        return subprocess.Popen(self.command(args, self.exe), cwd=cwd or self.tree.root,
                                 env=full_env, stdin=subprocess.DEVNULL, stdout=stdout,
                                 stderr=stderr)
 
@@ -260,7 +272,7 @@ class Case(unittest.TestCase):
         self.assertEqual(code, 1, err)
         match = REPORT.match(err)
         self.assertTrue(match, err)
-        self.assertEqual(match.group(2), Config.exe.encode())
+        self.assertEqual(match.group(2), self.exe.encode())
         self.assertEqual(match.group(4), message)
 
     def assertTreeIs(self, expected):

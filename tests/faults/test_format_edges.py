@@ -1,7 +1,7 @@
 """The edges of the .tbl format and sizes far beyond what a game ships:
 32,766 and 32,767 entries, a last entry of 65,535 and 65,536 bytes, entries
-that would begin past byte 65,535, a 1 GiB sparse .tbl and a 50 MB .txt
-of one line. What fits goes through byte for byte; what cannot be written
+that would begin past byte 65,535, a 1 GiB sparse .tbl, a 4 GiB sparse
+.txt whose text ends early and a 50 MB .txt of one line. What fits goes through byte for byte; what cannot be written
 is refused with the report and leaves the destination alone; no size takes
 unbounded time or memory."""
 
@@ -105,6 +105,36 @@ class HugeFileTest(Case):
         self.assertTreeIs(expected)
         self.assertFast(elapsed, 10)
         self.assertLess(peak, 100)
+
+    def test_a_4_gib_sparse_txt_is_read_up_to_the_end_of_its_text(self):
+        # A NUL where a line would begin ends the text; the zeros after it
+        # are never needed.
+        size = 4 << 30
+        for head, entries in ((b"", None), (b"a\r\nb\r\n", [b"a", b"b"])):
+            with self.subTest(head=head):
+                path = self.tree.write("big.txt", head)
+                os.truncate(path, size)
+                before = self.tree.snapshot()
+                start = time.monotonic()
+                result, peak = self.run_measured("/i", self.p("big.txt"), self.p("big.tbl"))
+                elapsed = time.monotonic() - start
+                if entries is None:
+                    self.assertFailed(result, lines())
+                    self.assertTreeIs(before)
+                else:
+                    self.assertSucceeded(result, lines(imported(self.p("big.txt")),
+                                                       saved(self.p("big.tbl"))))
+                    self.assertEqual(self.tree.read("big.tbl"), tbl(*entries))
+                    # How much was never read comes from the file's size.
+                    self.assertEqual(result[2], (
+                        f"strforge: {self.p('big.txt')}: warning: line 3 begins with a NUL byte, "
+                        "which ends the text: the table gets 2 entries, and the 4,294,967,289 "
+                        "bytes after the NUL are not read; remove the NUL, or write <0> where an "
+                        "entry needs that byte\n"
+                        "strforge: 1 warning about 1 file\n").encode())
+                    os.remove(self.p("big.tbl"))
+                self.assertFast(elapsed, 2)
+                self.assertLess(peak, 64)
 
     def test_a_50_mb_txt_of_one_line_is_refused_in_bounded_time(self):
         # One entry of 50 MB cannot be a .tbl's last entry. Escapes that

@@ -47,7 +47,9 @@ class InterruptedSaveTest(Case):
         env = self.faults(held=held, release=release, **{hold: pattern})
         self.tree.hand_over()
         full_env = dict(os.environ, **env)
-        process = subprocess.Popen(self.command(args), cwd=self.tree.root, env=full_env,
+        # A static executable takes in no shim: its dynamic twin then runs.
+        exe = Config.shim_exe or Config.exe
+        process = subprocess.Popen(self.command(args, exe), cwd=self.tree.root, env=full_env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, preexec_fn=preexec_fn)
         deadline = time.monotonic() + 20 * Config.slowness

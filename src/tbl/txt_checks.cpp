@@ -1,0 +1,39 @@
+#include "tbl/txt_checks.h"
+
+namespace strforge {
+namespace {
+
+// How many code units of line 1 are looked at: enough to tell UTF-16 from
+// text that only happens to hold a NUL, few enough that a letter outside
+// Latin-1 further on does not hide it.
+constexpr size_t kUtf16Probe = 32;
+
+}  // namespace
+
+void CheckEncoding(std::string_view text, size_t first_line, TxtFindings* findings) {
+  const std::string_view line = text.substr(0, first_line);
+  size_t mark = 0;
+  if (line.starts_with("\xEF\xBB\xBF")) {
+    findings->bom = TxtBom::kUtf8;
+  } else if (line.starts_with("\xFF\xFE")) {
+    findings->bom = TxtBom::kUtf16Little;
+    mark = 2;
+  } else if (line.starts_with("\xFE\xFF")) {
+    findings->bom = TxtBom::kUtf16Big;
+    mark = 2;
+  }
+  // Every code unit holds one NUL, always on the same side; two units at
+  // least, as one could be a letter and a stray NUL.
+  const std::string_view units = line.substr(mark, 2 * kUtf16Probe);
+  if (units.size() < 4) return;
+  const bool little = units[0] != '\0' && units[1] == '\0';
+  const bool big = units[0] == '\0' && units[1] != '\0';
+  if (!little && !big) return;
+  for (size_t i = 0; i + 1 < units.size(); i += 2) {
+    const bool nul_first = units[i] == '\0', nul_second = units[i + 1] == '\0';
+    if (nul_first == nul_second || nul_second != little) return;
+  }
+  findings->utf16 = little ? TxtUtf16::kLittle : TxtUtf16::kBig;
+}
+
+}  // namespace strforge

@@ -1,0 +1,69 @@
+// What the reader of a .txt file sees in its bytes that an export never
+// writes there: the signs that an editor or a script changed the file. The
+// cut into lines fills them as it goes (txt_format.cpp); the import's
+// warnings put them into words (cli/diagnostics.cpp). None of them changes
+// what is read.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace strforge {
+
+// One line where a kind of bytes was seen, with a figure of that kind.
+struct TxtSighting {
+  uint64_t line = 0;   // counted from 0, like the entry the line becomes
+  uint64_t bytes = 0;  // how many bytes it concerns, where the kind says
+};
+
+// The lines where one kind was seen: the first few with their figures,
+// how many lines in all, and the last.
+struct TxtSightings {
+  static constexpr size_t kKept = 3;
+
+  uint64_t count = 0;
+  TxtSighting first[kKept];
+  uint64_t last_line = 0;
+
+  void Add(uint64_t line, uint64_t bytes = 0) {
+    if (count < kKept) first[count] = {line, bytes};
+    ++count;
+    last_line = line;
+  }
+};
+
+// The byte-order mark at the start of a file.
+enum class TxtBom : uint8_t { kNone, kUtf8, kUtf16Little, kUtf16Big };
+// Text in UTF-16: the bytes of line 1, after any mark, hold a NUL in every
+// other byte.
+enum class TxtUtf16 : uint8_t { kNone, kLittle, kBig };
+
+struct TxtFindings {
+  uint64_t file_size = 0;
+  TxtBom bom = TxtBom::kNone;
+  TxtUtf16 utf16 = TxtUtf16::kNone;
+  // Lines whose text holds an LF that does not come right after a CR.
+  TxtSightings lone_lf;
+  // The text holds LF bytes and not a single CR: it is one line, that many
+  // lines long for an editor that ends lines at LF. 0 otherwise.
+  uint64_t lf_only_lines = 0;
+  // Lines whose text a NUL byte ends early; the figure is how many bytes of
+  // the line, the NUL included, are dropped.
+  TxtSightings nul_in_line;
+  // The line, after the first, at whose start a NUL ends the text (0: none),
+  // and how many bytes of the file follow that NUL.
+  uint64_t nul_end_line = 0;
+  uint64_t unread = 0;
+  // Lines whose text holds EF BF BD, the UTF-8 form of U+FFFD.
+  TxtSightings replacement;
+};
+
+// The UTF-8 form of U+FFFD, the character an editor puts where it could
+// not read a byte.
+inline constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
+
+// Notes the byte-order mark that `text` begins with and whether its first
+// line, `first_line` bytes with all that a NUL drops from it, is UTF-16.
+void CheckEncoding(std::string_view text, size_t first_line, TxtFindings* findings);
+
+}  // namespace strforge
