@@ -16,7 +16,7 @@ class MemoryDisk : public Disk {
 
   bool FileExists(const std::string& path) override { return files.count(path) != 0; }
   bool DirectoryExists(const std::string&) override { return false; }
-  bool MakeDirectory(const std::string&) override { return false; }
+  bool MakeDirectory(const std::string&, SysError*) override { return false; }
   std::string CurrentDirectory() override { return "/"; }
   bool ListDirectory(const std::string&, std::vector<DirEntry>*, SysError*) override {
     return false;

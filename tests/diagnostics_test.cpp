@@ -384,6 +384,23 @@ TEST(DiagnosticsTest, FailureLinesFromTheOperations) {
          t.SaveTbl(tbl);
        },
        tbl + ": cannot write the file: error 13 (system error 13) (code 6)"},
+      // A directory a batch could not make is named with its own reason,
+      // at the file that needed it.
+      {"6: the .tbl's directory could not be made",
+       [&](MemoryDisk&, TTblFile& t) {
+         const DirectoryFailure missing{"D:\\game\\ro\x1b", 5};
+         t.Items = {"a"};
+         t.SaveTblBytes("D:\\game\\ro\x1b\\sub\\uitext.tbl", t.EncodeTbl(tbl), &missing);
+       },
+       "D:\\game\\ro<27>\\sub\\uitext.tbl: cannot create the directory D:\\game\\ro<27>: "
+       "error 5 (system error 5) (code 6)"},
+      // Before the count of 0 is written.
+      {"6: no directory for a table without entries",
+       [&](MemoryDisk&, TTblFile& t) {
+         const DirectoryFailure missing{"D:\\game\\out", 3};
+         t.SaveTblBytes(tbl, t.EncodeTbl(tbl), &missing);
+       },
+       tbl + ": cannot create the directory D:\\game\\out: error 3 (system error 3) (code 6)"},
       {"7: an empty text file",
        [&](MemoryDisk& d, TTblFile& t) {
          d.AddFile(txt, "");
@@ -423,6 +440,28 @@ TEST(DiagnosticsTest, FailureLinesFromTheOperations) {
          t.SaveTxt(txt);
        },
        txt + ": cannot write the text file: error 2 (system error 2) (code 8)"},
+      {"8: the text file's directory could not be made",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddDirectory("D:\\game\\out");  // there now: the save still writes nothing
+         const DirectoryFailure missing{"D:\\game\\out", 183};
+         t.Items = {"a"};
+         try {
+           t.SaveTxtBytes("D:\\game\\out\\uitext.txt", t.EncodeTxt(), &missing);
+         } catch (...) {
+           std::string ignored;
+           EXPECT_FALSE(d.Contents("D:\\game\\out\\uitext.txt", &ignored));
+           throw;
+         }
+       },
+       "D:\\game\\out\\uitext.txt: cannot create the directory D:\\game\\out: error 183 "
+       "(system error 183) (code 8)"},
+      // An empty table is still no failure of SaveTxt.
+      {"8: no directory for a text file without entries",
+       [&](MemoryDisk&, TTblFile& t) {
+         const DirectoryFailure missing{"D:\\game\\out", 3};
+         EXPECT_FALSE(t.SaveTxtBytes(txt, t.EncodeTxt(), &missing));
+       },
+       "(no failure)"},
       {"9: an entry past 16-bit offsets",
        [&](MemoryDisk&, TTblFile& t) {
          t.Items = {std::string(70000, 'a'), "b", "c"};

@@ -65,6 +65,23 @@ const PlanCase kCases[] = {
      false, kNoRoom, {Way::kRenameOver, Way::kOverwriteReserved}},
     {"FileWhoseReplacementFails", Found::kRegularFile, true,
      {{Way::kRenameOver, {Outcome::kFailed, kNoRoom}}}, false, kNoRoom, {Way::kRenameOver}},
+    // Every name of the file must see the new bytes: no new file, even
+    // where the directory would take one, and none where it cannot be
+    // overwritten.
+    {"LinkedFileOverwritten", Found::kLinkedFile, true,
+     {{Way::kOverwriteReserved, {Outcome::kSaved}}}, true, 0, {Way::kOverwriteReserved}},
+    {"LinkedFileWithoutRoom", Found::kLinkedFile, true,
+     {{Way::kOverwriteReserved, {Outcome::kFailed, kNoRoom}}}, false, kNoRoom,
+     {Way::kOverwriteReserved}},
+    {"LinkedFileThatNoLongerOpens", Found::kLinkedFile, false,
+     {{Way::kOverwriteReserved, {Outcome::kNotHere, kGone}}}, false, kGone,
+     {Way::kOverwriteReserved}},
+    // A descriptor of the process is written through, whatever else the
+    // file behind it would take.
+    {"OwnDescriptorWrittenThrough", Found::kOwnDescriptor, true,
+     {{Way::kWriteThrough, {Outcome::kSaved}}}, true, 0, {Way::kWriteThrough}},
+    {"OwnDescriptorThatFails", Found::kOwnDescriptor, true,
+     {{Way::kWriteThrough, {Outcome::kFailed, kNoRoom}}}, false, kNoRoom, {Way::kWriteThrough}},
     {"DeviceWritten", Found::kDeviceOrFifo, true,
      {{Way::kWriteInPlace, {Outcome::kSaved}}}, true, 0, {Way::kWriteInPlace}},
     {"FullDevice", Found::kDeviceOrFifo, true,

@@ -232,6 +232,35 @@ TEST_P(SaveTest, RefusesALinkThatLoops) {
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"loop"});
 }
 
+// A file with other names (hard links, as a mod manager deploys its files
+// into a game's folder) is overwritten in place, so that every name sees
+// the new bytes: it stays the one file, with all its names, cut to the new
+// length or grown to it.
+TEST_P(SaveTest, OverwritesAFileWithOtherNamesInPlace) {
+  const std::string other = dir_ / "other";
+  for (const std::string& old : {std::string(1000, 'z'), std::string("o")}) {
+    SCOPED_TRACE(old.size());
+    WriteFile(dest_, old);
+    std::error_code error;
+    fs::create_hard_link(dest_, other, error);
+    if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+    FileId before, after;
+    ASSERT_TRUE(RealDisk().RegularFileIdentity(dest_, &before));
+    EXPECT_EQ(Save(dest_), 0u);
+    EXPECT_EQ(ReadFile(other), Bytes());
+    EXPECT_EQ(ReadFile(dest_), Bytes());
+    // Both names still lead to the file (the C library on Windows counts
+    // no links).
+    for (const std::string& name : {dest_, other}) {
+      ASSERT_TRUE(RealDisk().RegularFileIdentity(name, &after));
+      EXPECT_EQ(after, before);
+    }
+    EXPECT_TRUE(RealDisk().SavedOver(before));
+    EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"dest", "other"}));
+    fs::remove(other);
+  }
+}
+
 TEST_P(SaveTest, WritesNulInPlace) {
   if (PosixFileSystem()) GTEST_SKIP() << "no NUL device here";
   EXPECT_EQ(Save("NUL"), 0u);
@@ -328,11 +357,15 @@ TEST_P(SaveTest, WaitsForTheReaderOfAFifo) {
   EXPECT_EQ(got, ReadFile(dir_ / "plain"));
 }
 
-// A write that fails half-way leaves the old file, or no file, as it was.
+// A write that fails half-way leaves the old file, or no file, as it was;
+// a file with a second name has both names old.
 TEST_P(SaveTest, KeepsWhatWasThereWhenAWriteFails) {
-  for (bool existing : {false, true}) {
-    SCOPED_TRACE(existing ? "over an old file" : "a new file");
-    if (existing) WriteFile(dest_, "old bytes");
+  enum Existing { kNone, kOldFile, kLinkedFile };
+  for (Existing existing : {kNone, kOldFile, kLinkedFile}) {
+    SCOPED_TRACE(existing == kNone ? "a new file" : existing == kOldFile ? "over an old file"
+                                                                         : "over a linked file");
+    if (existing != kNone) WriteFile(dest_, "old bytes");
+    if (existing == kLinkedFile) fs::create_hard_link(dest_, dir_ / "other");
     TTblFile table;
     table.Items = {std::string(5000, 'x'), "y"};
     uint32_t code = 0;
@@ -341,13 +374,94 @@ TEST_P(SaveTest, KeepsWhatWasThereWhenAWriteFails) {
       code = CodeOf([&] { (table.*GetParam().save)(dest_); });
     }
     EXPECT_EQ(code, Failure());
-    if (existing) {
+    if (existing == kLinkedFile) {
+      EXPECT_EQ(ReadFile(dest_), "old bytes");
+      EXPECT_EQ(ReadFile(dir_ / "other"), "old bytes");
+      EXPECT_EQ(fs::hard_link_count(dest_), 2u);
+      EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"dest", "other"}));
+    } else if (existing == kOldFile) {
       EXPECT_EQ(ReadFile(dest_), "old bytes");
       EXPECT_EQ(dir_.Names(), std::vector<std::string>{"dest"});
     } else {
       EXPECT_TRUE(dir_.Names().empty());
     }
   }
+}
+
+// Sets the disk's hook for a test, and takes it away again.
+class BeforeWriteThrough {
+ public:
+  explicit BeforeWriteThrough(std::function<void()> hook) {
+    RealDisk().SetBeforeWriteThrough(std::move(hook));
+  }
+  ~BeforeWriteThrough() { RealDisk().SetBeforeWriteThrough(nullptr); }
+  BeforeWriteThrough(const BeforeWriteThrough&) = delete;
+  BeforeWriteThrough& operator=(const BeforeWriteThrough&) = delete;
+};
+
+// A name that leads to one of the process's descriptors (/dev/stdout and
+// its kin, or a link to one) is written through that descriptor, after
+// the hook, at its position, or at the end where it appends: the file
+// behind it is neither replaced nor cut, and the descriptor stays open.
+// Write access is all it needs, even for a .tbl.
+TEST_P(SaveTest, WritesThroughTheProcesssOwnDescriptors) {
+  const std::string old = "0123456789abcdefghij";
+  struct Opened {
+    const char* name;
+    int flags;
+    std::string expected;
+  };
+  const Opened opened[] = {
+      {"appending", O_WRONLY | O_APPEND, old + Bytes()},
+      {"at byte 4", O_RDWR, old.substr(0, 4) + Bytes() + old.substr(4 + Bytes().size())},
+  };
+  for (const Opened& o : opened) {
+    for (const char* form : {"/proc/self/fd/%d", "/dev/fd/%d", "link to /dev/fd/%d"}) {
+      SCOPED_TRACE(std::string(o.name) + ", " + form);
+      WriteFile(dest_, old);
+      const int fd = open(dest_.c_str(), o.flags | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(lseek(fd, 4, SEEK_SET), 4);
+      char name[64];
+      std::snprintf(name, sizeof name, form[0] == '/' ? form : "/dev/fd/%d", fd);
+      std::string path = name;
+      if (form[0] != '/') {
+        fs::create_symlink(path, dir_ / "link");
+        path = dir_ / "link";
+      }
+      FileId before, after;
+      ASSERT_TRUE(RealDisk().RegularFileIdentity(dest_, &before));
+      int hooks = 0;
+      {
+        BeforeWriteThrough hook([&] { ++hooks; });
+        EXPECT_EQ(Save(path), 0u);
+      }
+      EXPECT_EQ(hooks, 1);
+      EXPECT_EQ(ReadFile(dest_), o.expected);
+      ASSERT_TRUE(RealDisk().RegularFileIdentity(dest_, &after));
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(o.flags & O_APPEND ? old.size() : 4) +
+                                            static_cast<off_t>(Bytes().size()))
+          << "not closed, and moved on by the bytes";
+      close(fd);
+      fs::remove(dir_ / "link");
+    }
+  }
+}
+
+// One open for reading only cannot take the bytes: refused, untouched,
+// with the hook not called.
+TEST_P(SaveTest, RefusesADescriptorNotOpenForWriting) {
+  WriteFile(dest_, "old bytes");
+  const int fd = open(dest_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int hooks = 0;
+  BeforeWriteThrough hook([&] { ++hooks; });
+  EXPECT_EQ(Save("/dev/fd/" + std::to_string(fd)), Failure());
+  close(fd);
+  EXPECT_EQ(hooks, 0);
+  EXPECT_EQ(ReadFile(dest_), "old bytes");
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"dest"});
 }
 #endif
 

@@ -161,42 +161,72 @@ struct ForceCase {
   std::string dir;
   bool result;
   std::vector<std::string> created;
+  DirectoryFailure failed;  // what the failure names, when one was made
 };
 
 TEST(ForceDirectoriesTest, CreatesMissingParentsTopDown) {
+  constexpr SysError kExists = MemoryDisk::kExists, kDenied = MemoryDisk::kDenied;
   const ForceCase cases[] = {
-      {"drive root", W, {}, {}, "", "C:\\", true, {}},
-      {"bare drive", W, {}, {}, "", "C:", true, {}},
-      {"empty", W, {"C:\\"}, {}, "", "", false, {}},
+      {"drive root", W, {}, {}, "", "C:\\", true, {}, {}},
+      {"bare drive", W, {}, {}, "", "C:", true, {}, {}},
+      {"empty", W, {"C:\\"}, {}, "", "", false, {}, {}},
       {"three missing", W, {"C:\\"}, {}, "", "C:\\x\\y\\z\\",
-       true, {"C:\\x", "C:\\x\\y", "C:\\x\\y\\z"}},
-      {"no trailing backslash", W, {"C:\\"}, {}, "", "C:\\x\\y", true, {"C:\\x", "C:\\x\\y"}},
-      {"part exists", W, {"C:\\x"}, {}, "", "C:\\x\\y\\z", true, {"C:\\x\\y", "C:\\x\\y\\z"}},
-      {"all exist", W, {"C:\\x\\y"}, {}, "", "C:\\x\\y\\", true, {}},
-      {"file in the way", W, {"C:\\"}, {"C:\\x"}, "", "C:\\x\\y", false, {}},
-      {"creation refused", W, {"C:\\"}, {}, "C:\\x\\y", "C:\\x\\y\\z", false, {"C:\\x"}},
-      // Relative without a delimiter: the parent is empty.
-      {"relative", W, {}, {}, "", "a\\b", false, {}},
+       true, {"C:\\x", "C:\\x\\y", "C:\\x\\y\\z"}, {}},
+      {"no trailing backslash", W, {"C:\\"}, {}, "", "C:\\x\\y", true,
+       {"C:\\x", "C:\\x\\y"}, {}},
+      {"part exists", W, {"C:\\x"}, {}, "", "C:\\x\\y\\z", true,
+       {"C:\\x\\y", "C:\\x\\y\\z"}, {}},
+      {"all exist", W, {"C:\\x\\y"}, {}, "", "C:\\x\\y\\", true, {}, {}},
+      {"file in the way", W, {"C:\\"}, {"C:\\x"}, "", "C:\\x\\y", false, {},
+       {"C:\\x", kExists}},
+      {"creation refused", W, {"C:\\"}, {}, "C:\\x\\y", "C:\\x\\y\\z", false, {"C:\\x"},
+       {"C:\\x\\y", kDenied}},
+      // Relative: "a" passes for a drive, and "a\b" cannot be made.
+      {"relative", W, {}, {}, "", "a\\b", false, {}, {"a\\b", MemoryDisk::kNotFound}},
       // Only one trailing backslash goes; "C:\x\" is then its own parent.
-      {"doubled backslash", W, {"C:\\"}, {}, "", "C:\\x\\\\", true, {}},
+      {"doubled backslash", W, {"C:\\"}, {}, "", "C:\\x\\\\", true, {}, {}},
       // Windows stops at three bytes, POSIX only at the root.
-      {"short name", W, {"C:\\"}, {}, "", "ab", true, {}},
-      {"root", P, {}, {}, "", "/", true, {}},
-      {"top level", P, {"/"}, {}, "", "/a", true, {"/a"}},
-      {"posix missing", P, {"/"}, {}, "", "/a/b/", true, {"/a", "/a/b"}},
-      {"posix part exists", P, {"/a"}, {}, "", "/a/b/c", true, {"/a/b", "/a/b/c"}},
-      {"posix file in the way", P, {"/"}, {"/a"}, "", "/a/b", false, {}},
-      {"posix refused", P, {"/"}, {}, "/a", "/a/b", false, {}},
-      {"posix relative", P, {}, {}, "", "a/b", false, {}},
+      {"short name", W, {"C:\\"}, {}, "", "ab", true, {}, {}},
+      {"root", P, {}, {}, "", "/", true, {}, {}},
+      {"top level", P, {"/"}, {}, "", "/a", true, {"/a"}, {}},
+      {"posix missing", P, {"/"}, {}, "", "/a/b/", true, {"/a", "/a/b"}, {}},
+      {"posix part exists", P, {"/a"}, {}, "", "/a/b/c", true, {"/a/b", "/a/b/c"}, {}},
+      {"posix file in the way", P, {"/"}, {"/a"}, "", "/a/b", false, {}, {"/a", kExists}},
+      {"posix refused", P, {"/"}, {}, "/a", "/a/b", false, {}, {"/a", kDenied}},
+      // Relative without a delimiter: the parent is empty, nothing is tried.
+      {"posix relative", P, {}, {}, "", "a/b", false, {}, {}},
   };
   for (const ForceCase& c : cases) {
     MemoryDisk disk(c.style);
     for (const std::string& d : c.existing_dirs) disk.AddDirectory(d);
     for (const std::string& f : c.existing_files) disk.AddFile(f);
     if (!c.refused.empty()) disk.FaultsAt(c.refused).make = true;
-    EXPECT_EQ(ForceDirectories(disk, c.dir, c.style), c.result) << c.what;
+    DirectoryFailure failed;
+    EXPECT_EQ(ForceDirectories(disk, c.dir, c.style, &failed), c.result) << c.what;
     EXPECT_EQ(disk.made_directories, c.created) << c.what;
+    EXPECT_EQ(failed.dir, c.failed.dir) << c.what;
+    EXPECT_EQ(failed.error, c.failed.error) << c.what;
   }
+}
+
+// Another process makes the directory between the look and the creation:
+// it is there, and deeper ones are made in it.
+TEST(ForceDirectoriesTest, ADirectoryMadeMeanwhileIsNoFailure) {
+  class RacedDisk : public MemoryDisk {
+   public:
+    using MemoryDisk::MemoryDisk;
+    bool MakeDirectory(const std::string& path, SysError* error) override {
+      MemoryDisk::MakeDirectory(path, error);
+      *error = kExists;
+      return path != "/a";
+    }
+  };
+  RacedDisk disk(P);
+  disk.AddDirectory("/");
+  DirectoryFailure failed;
+  EXPECT_TRUE(ForceDirectories(disk, "/a/b", P, &failed));
+  EXPECT_EQ(disk.made_directories, (std::vector<std::string>{"/a", "/a/b"}));
+  EXPECT_TRUE(failed.dir.empty());
 }
 
 TEST(ForceDirectoriesTest, StopsTryingAfterAFailedCreation) {

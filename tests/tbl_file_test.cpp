@@ -34,7 +34,7 @@ class OneFileDisk : public Disk {
 
   bool FileExists(const std::string&) override { return true; }
   bool DirectoryExists(const std::string&) override { return false; }
-  bool MakeDirectory(const std::string&) override { return false; }
+  bool MakeDirectory(const std::string&, SysError*) override { return false; }
   std::string CurrentDirectory() override { return std::string(); }
   bool ListDirectory(const std::string&, std::vector<DirEntry>*, SysError*) override {
     return false;

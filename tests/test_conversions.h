@@ -117,9 +117,9 @@ class LockedDisk : public Disk {
     std::lock_guard<std::mutex> lock(mutex_);
     return disk_.DirectoryExists(path);
   }
-  bool MakeDirectory(const std::string& path) override {
+  bool MakeDirectory(const std::string& path, SysError* error) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    return disk_.MakeDirectory(path);
+    return disk_.MakeDirectory(path, error);
   }
   std::string CurrentDirectory() override {
     std::lock_guard<std::mutex> lock(mutex_);

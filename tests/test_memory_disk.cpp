@@ -189,13 +189,19 @@ bool MemoryDisk::DirectoryExists(const std::string& path) {
   return node != npos && nodes_[node].is_dir;
 }
 
-bool MemoryDisk::MakeDirectory(const std::string& path) {
+bool MemoryDisk::MakeDirectory(const std::string& path, SysError* error) {
   calls.push_back("MakeDirectory " + path);
   const Faults* faults = FaultsFor(path);
-  if (faults && faults->make) return false;
+  if (faults && faults->make) {
+    *error = kDenied;
+    return false;
+  }
   std::string name;
   size_t parent = FindParent(path, &name);
-  if (parent == npos || ChildOf(parent, name) != npos) return false;
+  if (parent == npos || ChildOf(parent, name) != npos) {
+    *error = parent == npos ? kNotFound : kExists;
+    return false;
+  }
   nodes_.push_back(Node{true, {}, {}});
   nodes_[parent].children.emplace_back(name, nodes_.size() - 1);
   made_directories.push_back(path);

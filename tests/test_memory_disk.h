@@ -21,7 +21,7 @@ class MemoryDisk : public Disk {
     SysError open = 0;     // OpenForRead fails with this error
     SysError replace = 0;  // ReplaceFile fails with this error, file untouched
     bool list = false;     // ListDirectory fails with kDenied
-    bool make = false;     // MakeDirectory fails
+    bool make = false;     // MakeDirectory fails with kDenied
     bool identity = false; // DirectoryIdentity fails
     bool size = false;     // InputFile::Size fails (gives 0)
     // InputFile::Read gives no more than this many bytes in all; a read
@@ -36,8 +36,10 @@ class MemoryDisk : public Disk {
   static constexpr SysError kNotFound = 2;
   // The error of a path that names the wrong kind of thing.
   static constexpr SysError kWrongKind = 13;
-  // The error of a listing that is refused.
+  // The error of a listing or a creation that is refused.
   static constexpr SysError kDenied = 13;
+  // The error of a creation where the name is taken (EEXIST on POSIX).
+  static constexpr SysError kExists = 17;
 
   // Paths are split with the style's separator (and, with drive letters,
   // "X:" in front is the drive); names compare byte for byte. Empty
@@ -69,7 +71,7 @@ class MemoryDisk : public Disk {
   // Disk
   bool FileExists(const std::string& path) override;
   bool DirectoryExists(const std::string& path) override;
-  bool MakeDirectory(const std::string& path) override;
+  bool MakeDirectory(const std::string& path, SysError* error) override;
   std::string CurrentDirectory() override;
   bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries,
                      SysError* error) override;

@@ -60,17 +60,23 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
   std::string ready_dir;
   for (size_t k = 0; k < found.size(); ++k) {
     FilePair files = files_of(k);
-    // Files of one directory come in a row: one check serves them all.
+    // Files of one directory come in a row: one check serves them all. A
+    // directory that could not be made is what that file's save fails
+    // with; the next file of it tries again.
     std::string destination_dir = ExtractDirPart(files.destination.str());
+    DirectoryFailure failed;
     if (destination_dir != ready_dir) {
-      ForceDirectories(disk, destination_dir);
-      ready_dir = std::move(destination_dir);
+      ready_dir.clear();
+      if (ForceDirectories(disk, destination_dir, NativePaths(), &failed)) {
+        ready_dir = std::move(destination_dir);
+      }
     }
+    const DirectoryFailure* missing_directory = failed.dir.empty() ? nullptr : &failed;
     const std::string warning = direction.batch_warning(files);
     if (!warning.empty()) reporter.Warning(files.source.str(), warning, WarningAbout::File);
     std::unique_ptr<Conversion> conversion = ahead.Take(k);
     if (!conversion) conversion = std::make_unique<Conversion>(disk, direction, std::move(files));
-    conversion->Run(reporter);
+    conversion->Run(reporter, missing_directory);
     ahead.Recycle(std::move(conversion));
   }
 }

@@ -35,7 +35,8 @@ bool Conversion::PrepareAhead() {
   return true;
 }
 
-void Conversion::Run(Reporter& reporter) {
+void Conversion::Run(Reporter& reporter, const DirectoryFailure* missing_directory) {
+  missing_directory_ = missing_directory;
   // A source gone or replaced since it was read ahead is converted as if
   // nothing had been read: reported missing, say.
   if (done_[static_cast<size_t>(Step::kExamine)] && !StillCurrent()) Restart();
@@ -74,7 +75,7 @@ bool Conversion::Do(Step step, Reporter* reporter) {
       reporter->Line(direction_.loaded_line(files_));
       return true;
     case Step::kSave:
-      saved_ = direction_.save(*table_, files_.destination, bytes_);
+      saved_ = direction_.save(*table_, files_.destination, bytes_, missing_directory_);
       return true;
     case Step::kReportSaved:
       reporter->Line(direction_.saved_line(files_, saved_));

@@ -52,8 +52,9 @@ class Conversion {
   bool PrepareAhead();
 
   // The conversion in its turn: every step not done ahead, in order, on
-  // this thread. Raises what a step raises.
-  void Run(Reporter& reporter);
+  // this thread. Raises what a step raises. Given the directory that could
+  // not be made for the destination, the save fails with it.
+  void Run(Reporter& reporter, const DirectoryFailure* missing_directory = nullptr);
 
  private:
   // Runs one step, ahead of the turn when `reporter` is null; false when
@@ -78,6 +79,7 @@ class Conversion {
   // before bytes_ does.
   std::unique_ptr<PreparedSave> prepared_;
   bool saved_ = false;
+  const DirectoryFailure* missing_directory_ = nullptr;  // for the turn's save
 };
 
 // Converts one file, all of it in turn.

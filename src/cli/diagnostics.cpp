@@ -73,6 +73,9 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
       return EntryName(f.index) + ", the last, is " + Grouped(f.entry_length) +
              " bytes long, more than the 65,535 that the format holds in its last entry; "
              "nothing was written";
+    case TblStep::kSaveTblDirectory:
+    case TblStep::kSaveTxtDirectory:
+      return WithReason("cannot create the directory " + PrintablePath(f.directory), f, reason);
     case TblStep::kSaveTblWrite:
       return WithReason("cannot write the file", f, reason);
     case TblStep::kSaveTblNoEntries:

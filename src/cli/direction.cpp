@@ -52,8 +52,9 @@ const Direction kExport = {
       return ExportWarnings(tbl, table.Items);
     },
     .encode = [](TTblFile& table, const DestinationPath&) { return table.EncodeTxt(); },
-    .save = [](TTblFile& table, const DestinationPath& txt, std::string_view bytes) {
-      return table.SaveTxtBytes(txt.str(), bytes);
+    .save = [](TTblFile& table, const DestinationPath& txt, std::string_view bytes,
+               const DirectoryFailure* missing_directory) {
+      return table.SaveTxtBytes(txt.str(), bytes, missing_directory);
     },
     .loaded_line = [](const FilePair& files) {
       return FormatReport("File \"%s\" was successful loaded.", {files.source.str()});
@@ -82,8 +83,9 @@ const Direction kImport = {
       return table.EncodeTbl(tbl.str());
     },
     // Returns true or raises: a .tbl file is written even for no entries.
-    .save = [](TTblFile& table, const DestinationPath& tbl, std::string_view bytes) {
-      return table.SaveTblBytes(tbl.str(), bytes);
+    .save = [](TTblFile& table, const DestinationPath& tbl, std::string_view bytes,
+               const DirectoryFailure* missing_directory) {
+      return table.SaveTblBytes(tbl.str(), bytes, missing_directory);
     },
     .loaded_line = [](const FilePair& files) {
       return FormatReport("File \"%s\" was successful imported.", {files.source.str()});

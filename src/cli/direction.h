@@ -78,7 +78,10 @@ struct Direction {
   std::vector<std::string> (*check)(std::string_view source, const TTblFile& table);
   std::string (*encode)(TTblFile& table, const DestinationPath& destination);
   // False when the table has nothing to save; then nothing was written.
-  bool (*save)(TTblFile& table, const DestinationPath& destination, std::string_view bytes);
+  // Given the directory that could not be made for the destination, it
+  // fails with that, writing nothing.
+  bool (*save)(TTblFile& table, const DestinationPath& destination, std::string_view bytes,
+               const DirectoryFailure* missing_directory);
   std::string (*loaded_line)(const FilePair& files);
   std::string (*saved_line)(const FilePair& files, bool saved);
 

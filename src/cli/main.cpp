@@ -57,6 +57,11 @@ int main(int argc, char** argv) {
   SetMainArguments(argc, argv);
   try {
     StandardOutput();  // takes the standard-output handle before anything is printed
+    // A save through one of the process's own descriptors (/dev/stdout and
+    // the like) comes after the lines printed before it. Only such a save
+    // needs the flush, and only the disk finds out that a destination is
+    // one: a flush before every save would cost a write per file.
+    RealDisk().SetBeforeWriteThrough(FlushOutput);
     Run();
     FinishOutput();
     WriteWarningSummary();

@@ -14,8 +14,8 @@
 //   3. on false reports `error`. A destination that was to be replaced or
 //      made holds what it held, or is still missing, and no temporary file
 //      is left; one written in place may have taken some of the bytes (a
-//      device, a FIFO; an overwrite in place fails before its first byte
-//      when the room for them cannot be had);
+//      device, a FIFO, a descriptor; an overwrite in place fails before its
+//      first byte when the room for them cannot be had);
 //   4. may ask SavedOver(id), then or later, whether a regular file it read
 //      before was among those that saves set out to replace or overwrite.
 //
@@ -38,6 +38,10 @@
 //                       bytes go over the old ones and the file is cut to
 //                       their length
 //     WriteInPlace      the bytes are written into the file itself
+//     WriteThrough      (POSIX) the bytes are written through the process's
+//                       own descriptor, at its position (at the end where it
+//                       appends), after Disk's BeforeWriteThrough hook; the
+//                       descriptor stays open and nothing is cut
 //
 // What stands at the path           First way         Then, where the first cannot be taken
 // --------------------------------  ----------------  --------------------------------------
@@ -48,15 +52,24 @@
 //                                   RenameOver (Win)  -
 // a regular file that opens with    RenameOver        OverwriteReserved
 //   the access asked for
+// the same, with more than one      OverwriteReserved -
+//   name (hard links): a new file
+//   would take this name only
 // a device or a FIFO that opens     WriteInPlace      -
 //   with the access asked for
+// one of the process's own          WriteThrough      -
+//   descriptors, open for writing
+//   (POSIX: /dev/stdout, /dev/fd/N,
+//   /proc/self/fd/N)
 // a symbolic link (POSIX)           the row of what its chain of links ends at, saved at the
-//                                     name at the end of the chain: the links stay
+//                                     name at the end of the chain: the links stay; a chain
+//                                     that leads through the process's own descriptor
+//                                     directory is that descriptor's row
 // anything else                     refused, untouched, with the reason the look or the open
 //                                     gave: a directory, a file that does not open with that
 //                                     access, a FIFO without a reader (not waited for), a
 //                                     link that loops, a path through a file or a missing
-//                                     directory, ""
+//                                     directory, "", a descriptor not open for writing
 //
 // A way cannot be taken here when: LinkIn, the unnamed file cannot be
 // made, or the link is refused (the name taken meanwhile, no /proc, no
@@ -82,13 +95,22 @@
 // POSIX); RenameOver gives a replaced file's mode to its successor, and its
 // owner where the process may. On Windows the file replaced stays open
 // until the rename, others may read it but not write it meanwhile; that
-// twin looks for no links and renames over the name given.
+// twin looks for no symbolic links and renames over the name given (it
+// counts hard links, from the file it opened).
+//
+// The ways that write into the file itself hold interruptions off until
+// the last byte (OverwriteReserved; WriteThrough into a regular file), so
+// that an interruption finds the old bytes or the new ones. A device, a
+// FIFO or a pipe may wait for its reader for as long as it likes: an
+// interruption is taken there at once.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace strforge {
@@ -145,8 +167,9 @@ class Disk {
   virtual bool FileExists(const std::string& path) = 0;
   // True when the path names an existing directory.
   virtual bool DirectoryExists(const std::string& path) = 0;
-  // Creates one directory (its parent must exist); true when it was created.
-  virtual bool MakeDirectory(const std::string& path) = 0;
+  // Creates one directory (its parent must exist); true when it was
+  // created, else false with the reason in *error.
+  virtual bool MakeDirectory(const std::string& path, SysError* error) = 0;
   // The process's current directory, without a trailing separator; empty
   // when it cannot be read.
   virtual std::string CurrentDirectory() = 0;
@@ -202,6 +225,23 @@ class Disk {
 
   // A short description of a system error, for diagnostics.
   virtual std::string ErrorText(SysError error) = 0;
+
+  // Called by ReplaceFile just before it writes through one of the
+  // process's own descriptors (WriteThrough), so that what the process
+  // wrote to that file before comes first: the entry gives it the flush of
+  // standard output, which the disk knows nothing of. It may throw; then
+  // nothing is written.
+  void SetBeforeWriteThrough(std::function<void()> hook) {
+    before_write_through_ = std::move(hook);
+  }
+
+ protected:
+  void BeforeWriteThrough() {
+    if (before_write_through_) before_write_through_();
+  }
+
+ private:
+  std::function<void()> before_write_through_;
 };
 
 // The platform's real file system. Any thread may read through it

@@ -1,6 +1,7 @@
 // The file services on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -55,6 +57,14 @@ bool WriteAll(int fd, std::string_view bytes, SysError* error) {
     ssize_t n = write(fd, bytes.data() + done,
                       std::min<size_t>(bytes.size() - done, 1 << 30));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A descriptor shared with others may have been left non-blocking,
+      // and its flags are not ours to change: wait until it takes more.
+      const int reason = errno;
+      pollfd ready = {fd, POLLOUT, 0};
+      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      errno = reason;
+    }
     if (n <= 0) {
       *error = n < 0 ? errno : ENOSPC;
       return false;
@@ -69,20 +79,61 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The path that the link at `path` leads to, as the system would take it;
+// false when `path` is no link, or its target cannot be read.
+bool NextHop(const std::string& path, std::string* next) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  char buffer[PATH_MAX];
+  ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<size_t>(n) == sizeof buffer) return false;
+  std::string target(buffer, static_cast<size_t>(n));
+  *next = target[0] == '/' ? target : DirectoryOf(path) + target;
+  return true;
+}
+
 // Where the bytes for `path` go: symlinks are followed to the name at their
 // end, so that the target is replaced and the links stay. That name need
 // not exist yet, as behind a dangling link.
 std::string FollowLinks(std::string path) {
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    char buffer[PATH_MAX];
-    ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || static_cast<size_t>(n) == sizeof buffer) break;
-    std::string target(buffer, static_cast<size_t>(n));
-    path = target[0] == '/' ? target : DirectoryOf(path) + target;
+  for (int hop = 0; hop < 40 && NextHop(path, &path); ++hop) {
   }
   return path;
+}
+
+// The descriptor that `path` names when it is an entry of this process's
+// own descriptor directory (/proc/self/fd/N, /dev/fd/N, /proc/PID/fd/N,
+// /proc/thread-self/fd/N, however the directory is reached), or -1.
+int OwnDescriptorEntry(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  const std::string name = path.substr(dir.size());
+  const bool number = !name.empty() && name.size() <= 9 &&
+                      name.find_first_not_of("0123456789") == std::string::npos;
+  if (!number) return -1;
+  char* real = realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+  if (!real) return -1;
+  const std::string resolved = real;
+  std::free(real);
+  const std::string own = "/proc/" + std::to_string(getpid());
+  const std::string task = own + "/task/";
+  const bool ours =
+      resolved == own + "/fd" ||
+      (resolved.size() > task.size() + 3 && resolved.compare(0, task.size(), task) == 0 &&
+       resolved.compare(resolved.size() - 3, 3, "/fd") == 0 &&
+       resolved.find_first_not_of("0123456789", task.size()) == resolved.size() - 3);
+  return ours ? std::atoi(name.c_str()) : -1;
+}
+
+// Follows the chain of links that begins at `path`, as the system would,
+// and gives the descriptor of this process that one of its hops is (as
+// /dev/stdout leads to /proc/self/fd/1), or -1 when none is.
+int OwnDescriptorBehind(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    const int fd = OwnDescriptorEntry(path);
+    if (fd >= 0) return fd;
+    if (!NextHop(path, &path)) break;
+  }
+  return -1;
 }
 
 // What stands at a save's path.
@@ -99,7 +150,26 @@ struct Destination {
   int flags = 0;        // the open flags of the access asked for
   struct stat st = {};  // of the existing file, links followed
   int fd = -1;          // kDeviceOrFifo: the file, opened with that access
+  int own = -1;         // kOwnDescriptor: the process's, not closed here
 };
+
+// The process's descriptor `fd`, when it is open for writing: a
+// kOwnDescriptor destination. Its access is what counts, not the one asked
+// for: the bytes go through it, and nothing is read.
+bool ExamineOwnDescriptor(int fd, Destination* d, SysError* error) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fstat(fd, &d->st) != 0) {
+    *error = errno;
+    return false;
+  }
+  if ((flags & O_ACCMODE) != O_WRONLY && (flags & O_ACCMODE) != O_RDWR) {
+    *error = EBADF;  // what a write through it would say
+    return false;
+  }
+  d->found = save::Found::kOwnDescriptor;
+  d->own = fd;
+  return true;
+}
 
 // The first step of a save: looks at the path (lstat; stat and the chain
 // only behind a link) and opens an existing destination with the access
@@ -121,6 +191,12 @@ bool ExamineDestination(const std::string& path, SaveAccess access, Destination*
     return true;
   }
   const bool link = S_ISLNK(d->st.st_mode);
+  if (link) {
+    // Whatever its chain leads to: to open it again would make a second
+    // file of a pipe's or a log's one, and renaming over it would lose it.
+    const int own = OwnDescriptorBehind(path);
+    if (own >= 0) return ExamineOwnDescriptor(own, d, error);
+  }
   if (link && stat(path.c_str(), &d->st) != 0) {
     if (errno != ENOENT) {
       *error = errno;  // a link that loops, ...
@@ -138,7 +214,7 @@ bool ExamineDestination(const std::string& path, SaveAccess access, Destination*
   }
   if (S_ISREG(d->st.st_mode)) {
     close(fd);  // the ways open what they write themselves
-    d->found = save::Found::kRegularFile;
+    d->found = d->st.st_nlink > 1 ? save::Found::kLinkedFile : save::Found::kRegularFile;
     d->target = link ? FollowLinks(path) : path;
     return true;
   }
@@ -294,6 +370,16 @@ save::Outcome WriteInPlace(Destination* d, std::string_view bytes, SysError* err
   return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
+// WriteThrough: writes the bytes through the process's own descriptor, at
+// its position, and leaves it open. Into a regular file the write cannot
+// wait for anyone, and an interruption waits for its last byte; a pipe or
+// a terminal may wait for its reader, and is interrupted at once.
+save::Outcome WriteThrough(const Destination& d, std::string_view bytes, SysError* error) {
+  std::optional<InterruptionsHeld> held;
+  if (S_ISREG(d.st.st_mode)) held.emplace();
+  return WriteAll(d.own, bytes, error) ? save::Outcome::kSaved : save::Outcome::kFailed;
+}
+
 // The saves prepared ahead (the top of disk.h): unnamed files that hold
 // the bytes of a later save, each with the path and the buffer it is for.
 // Threads that read ahead add to them; the thread that saves takes them in
@@ -309,6 +395,7 @@ class PreparedFiles {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopped_ || Find(path) != files_.end()) return 0;
       ++writing_;
+      begun_ = true;
     }
     int fd = -1;
     bool failed = false;
@@ -358,11 +445,17 @@ class PreparedFiles {
     }
   }
 
-  // Whether prepared files may take room from now on: false once preparing
-  // has stopped and the last write under way has been discarded.
-  bool MayTakeRoom() {
+  // True once preparing has stopped and the last write under way has been
+  // discarded: from then on, no prepared file takes any room.
+  bool Over() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return !stopped_ || writing_ > 0;
+    return stopped_ && writing_ == 0;
+  }
+
+  // Whether any save was ever set out to be prepared.
+  bool Begun() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return begun_;
   }
 
   // Prepares no more, discards every prepared file and waits until the
@@ -398,8 +491,16 @@ class PreparedFiles {
   std::vector<File> files_;
   size_t writing_ = 0;
   uint64_t serial_ = 0;
+  bool begun_ = false;
   bool stopped_ = false;
 };
+
+// The ways that leave the destination as it was when they find the disk
+// full, by what was found there: those may be taken again.
+bool LeftAsItWas(save::Found found) {
+  return found == save::Found::kNothing || found == save::Found::kRegularFile ||
+         found == save::Found::kLinkedFile;
+}
 
 class PosixPreparedSave : public PreparedSave {
  public:
@@ -423,8 +524,10 @@ class PosixDisk : public Disk {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
-  bool MakeDirectory(const std::string& path) override {
-    return mkdir(path.c_str(), 0777) == 0;
+  bool MakeDirectory(const std::string& path, SysError* error) override {
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+    *error = errno;
+    return false;
   }
 
   std::string CurrentDirectory() override {
@@ -501,15 +604,16 @@ class PosixDisk : public Disk {
   bool ReplaceFile(const std::string& path, std::string_view bytes,
                    SaveAccess access, SysError* error) override {
     const bool link_in_works = link_in_works_;
-    const bool preparing = prepared_.MayTakeRoom();
+    const bool over = prepared_.Over();
     save::Found found = save::Found::kNothing;
     bool saved = Save(path, bytes, access, prepared_.Take(path, bytes), &found, error);
-    // While saves are prepared, they may take room that the batch in order
-    // would have had, even a write that was under way when preparing
-    // stopped: once every one is gone, the save is made again as it would
-    // have been. One that fails again fails for want of room of its own.
-    if (!saved && (*error == ENOSPC || *error == EDQUOT) &&
-        found != save::Found::kDeviceOrFifo && preparing) {
+    // Prepared files may have taken, during this save, room that the batch
+    // in order would have had (even one under way when preparing stopped,
+    // or begun by a worker while this save ran): once every one is gone,
+    // the save is made again as it would have been. One that fails again
+    // fails for want of room of its own.
+    if (!saved && (*error == ENOSPC || *error == EDQUOT) && LeftAsItWas(found) && !over &&
+        prepared_.Begun()) {
       prepared_.Stop();
       link_in_works_ = link_in_works;
       saved = Save(path, bytes, access, -1, &found, error);
@@ -562,7 +666,8 @@ class PosixDisk : public Disk {
     const bool examined = ExamineDestination(path, access, &d, error);
     *found = d.found;
     if (!examined) return false;
-    if (d.found == save::Found::kRegularFile) {
+    if (d.found == save::Found::kRegularFile || d.found == save::Found::kLinkedFile ||
+        (d.found == save::Found::kOwnDescriptor && S_ISREG(d.st.st_mode))) {
       saved_over_.insert({static_cast<uint64_t>(d.st.st_dev), static_cast<uint64_t>(d.st.st_ino)});
     }
     const save::Plan plan = save::ChooseSave(d.found, link_in_works_);
@@ -574,6 +679,9 @@ class PosixDisk : public Disk {
           return RenameOver(d, bytes, reason);
         case save::Way::kOverwriteReserved:
           return OverwriteReserved(d, bytes, reason);
+        case save::Way::kWriteThrough:
+          BeforeWriteThrough();
+          return WriteThrough(d, bytes, reason);
         case save::Way::kWriteInPlace:
           break;
       }

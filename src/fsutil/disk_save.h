@@ -12,12 +12,14 @@ namespace strforge::save {
 
 // What ExamineDestination found at the path, as far as the choice goes.
 enum class Found {
-  kNothing,       // no file yet: the bytes make a new one
-  kRegularFile,   // a regular file, opened with the access asked for
-  kDeviceOrFifo,  // a device or a FIFO, opened so
+  kNothing,         // no file yet: the bytes make a new one
+  kRegularFile,     // a regular file, opened with the access asked for
+  kLinkedFile,      // the same, with more than one name (hard links)
+  kDeviceOrFifo,    // a device or a FIFO, opened so
+  kOwnDescriptor,   // (POSIX) one of the process's descriptors, open for writing
 };
 
-enum class Way { kLinkIn, kRenameOver, kOverwriteReserved, kWriteInPlace };
+enum class Way { kLinkIn, kRenameOver, kOverwriteReserved, kWriteInPlace, kWriteThrough };
 
 // The way to take first, and the one to take where it cannot be taken here.
 struct Plan {
@@ -35,6 +37,11 @@ inline Plan ChooseSave(Found found, bool link_in) {
       return {Way::kRenameOver, std::nullopt};
     case Found::kRegularFile:
       return {Way::kRenameOver, Way::kOverwriteReserved};
+    case Found::kLinkedFile:
+      // A new file would take one name only: the others keep the old bytes.
+      return {Way::kOverwriteReserved, std::nullopt};
+    case Found::kOwnDescriptor:
+      return {Way::kWriteThrough, std::nullopt};
     case Found::kDeviceOrFifo:
       break;
   }

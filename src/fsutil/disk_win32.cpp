@@ -90,6 +90,9 @@ struct Destination {
   // The file found there, opened with the access asked for: others may
   // read it but not write it until the save is done with it.
   HANDLE existing = INVALID_HANDLE_VALUE;
+  // A disk file's identity, when it could be had.
+  bool identified = false;
+  FileId id;
 };
 
 // The first step of a save: opens an existing destination with the access asked for, so that
@@ -110,8 +113,17 @@ bool ExamineDestination(const std::string& path, SaveAccess access, Destination*
     *error = static_cast<SysError>(reason);
     return false;
   }
-  d->found = GetFileType(d->existing) == FILE_TYPE_DISK ? save::Found::kRegularFile
-                                                        : save::Found::kDeviceOrFifo;
+  if (GetFileType(d->existing) != FILE_TYPE_DISK) {
+    d->found = save::Found::kDeviceOrFifo;
+    return true;
+  }
+  d->found = save::Found::kRegularFile;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(d->existing, &info)) {
+    d->identified = true;
+    d->id = {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    if (info.nNumberOfLinks > 1) d->found = save::Found::kLinkedFile;
+  }
   return true;
 }
 
@@ -230,8 +242,10 @@ class Win32Disk : public Disk {
            (attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
-  bool MakeDirectory(const std::string& path) override {
-    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+  bool MakeDirectory(const std::string& path, SysError* error) override {
+    if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+    *error = static_cast<SysError>(GetLastError());
+    return false;
   }
 
   std::string CurrentDirectory() override {
@@ -291,11 +305,7 @@ class Win32Disk : public Disk {
                    SaveAccess access, SysError* error) override {
     Destination d;
     if (!ExamineDestination(path, access, &d, error)) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (d.found == save::Found::kRegularFile && GetFileInformationByHandle(d.existing, &info)) {
-      saved_over_.insert({info.dwVolumeSerialNumber,
-                          (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow});
-    }
+    if (d.identified) saved_over_.insert({d.id.volume, d.id.index});
     const save::Plan plan = save::ChooseSave(d.found, /*link_in=*/false);
     return save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
       switch (way) {
@@ -303,7 +313,8 @@ class Win32Disk : public Disk {
           return OverwriteReserved(&d, bytes, reason);
         case save::Way::kWriteInPlace:
           return WriteInPlace(&d, bytes, reason);
-        case save::Way::kLinkIn:  // not chosen without unnamed files
+        case save::Way::kLinkIn:        // not chosen without unnamed files
+        case save::Way::kWriteThrough:  // nor without descriptors to find
         case save::Way::kRenameOver:
           break;
       }

@@ -61,7 +61,7 @@ bool DirectoryExists(Disk& disk, const std::string& path) {
 }
 
 bool ForceDirectories(Disk& disk, const std::string& dir,
-                      const PathStyle& style) {
+                      const PathStyle& style, DirectoryFailure* failed) {
   // Climb until something exists (or the root is reached), noting what is
   // missing; then create it from the top down. A long path costs a vector,
   // not a deep recursion.
@@ -78,7 +78,10 @@ bool ForceDirectories(Disk& disk, const std::string& dir,
     path = std::move(parent);
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (!disk.MakeDirectory(*it)) return false;
+    SysError error = 0;
+    if (disk.MakeDirectory(*it, &error) || DirectoryExists(disk, *it)) continue;
+    if (failed) *failed = {*it, error};
+    return false;
   }
   return true;
 }

@@ -44,11 +44,20 @@ std::string ExpandPath(Disk& disk, const std::string& path,
 // True when the path names an existing directory.
 bool DirectoryExists(Disk& disk, const std::string& path);
 
+// A directory that could not be created, and the system's reason.
+struct DirectoryFailure {
+  std::string dir;
+  SysError error = 0;
+};
+
 // Creates the directory and every missing parent, from the top down. True
 // when it exists afterwards or the climb reached the root (Windows: a path
 // shorter than "X:\"); false for an empty or parentless relative path and
-// when a creation fails, after which nothing deeper is tried.
+// when a creation fails, after which nothing deeper is tried: then that
+// directory and the reason go to *failed, when given. One that another
+// process made meanwhile is no failure.
 bool ForceDirectories(Disk& disk, const std::string& dir,
-                      const PathStyle& style = NativePaths());
+                      const PathStyle& style = NativePaths(),
+                      DirectoryFailure* failed = nullptr);
 
 }  // namespace strforge

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fsutil/disk.h"
+#include "fsutil/paths.h"
 #include "base/exception.h"
 #include "tbl/txt_checks.h"
 
@@ -58,6 +59,7 @@ enum class TblStep {
   // SaveTbl: EncodeTbl's limits of the format, then the save.
   kSaveTblEntryStart,  // [9] entry `index` of `count` would begin at entry_start
   kSaveTblLastLength,  // [9] the last entry, `index`, is entry_length bytes long
+  kSaveTblDirectory,   // [6] its directory could not be made: directory, sys_error
   kSaveTblWrite,       // [6] the file cannot be written: sys_error
   kSaveTblNoEntries,   // [7] written, but it holds only a count of 0
 
@@ -69,7 +71,8 @@ enum class TblStep {
   kLoadTxtUtf16,     // [7] no lines: its first byte is the NUL of UTF-16 big-endian text
 
   // SaveTxt.
-  kSaveTxtWrite,  // [8] the file cannot be written: sys_error
+  kSaveTxtDirectory,  // [8] its directory could not be made: directory, sys_error
+  kSaveTxtWrite,      // [8] the file cannot be written: sys_error
 };
 
 // What the last failure was about, with the figures that explain it. Kept
@@ -79,6 +82,7 @@ struct TblFailure {
   uint32_t code = 0;
   TblStep step = TblStep::kRaised;
   std::string path;
+  std::string directory = {};    // the directory that could not be made
   SysError sys_error = 0;        // the system's reason, when it gave one
   uint64_t file_size = 0;        // the file's size when it was opened
   uint64_t bytes_read = 0;       // what came back before reading stopped
@@ -128,11 +132,16 @@ class TTblFile {
   // The two saves in two steps, so that the bytes can be made ahead of the
   // write: SaveTxt(p) is SaveTxtBytes(p, EncodeTxt()), SaveTbl(p) is
   // SaveTblBytes(p, EncodeTbl(p)). EncodeTbl raises what SaveTbl raises
-  // before it writes (code 9), naming `path`.
+  // before it writes (code 9), naming `path`. A save given the directory
+  // that could not be made for `path` writes nothing and fails as a save
+  // that cannot open its file does, naming that directory and its reason
+  // (an empty SaveTxt still only returns false).
   std::string EncodeTxt() const;
   std::string EncodeTbl(const std::string& path);
-  bool SaveTxtBytes(const std::string& path, std::string_view bytes);
-  bool SaveTblBytes(const std::string& path, std::string_view bytes);
+  bool SaveTxtBytes(const std::string& path, std::string_view bytes,
+                    const DirectoryFailure* missing_directory = nullptr);
+  bool SaveTblBytes(const std::string& path, std::string_view bytes,
+                    const DirectoryFailure* missing_directory = nullptr);
 
   // Stores the code in the table's exception and throws that very object.
   [[noreturn]] void RaiseTblError(uint32_t code);

@@ -164,8 +164,14 @@ std::string TTblFile::EncodeTbl(const std::string& path) {
 
 bool TTblFile::SaveTbl(const std::string& path) { return SaveTblBytes(path, EncodeTbl(path)); }
 
-bool TTblFile::SaveTblBytes(const std::string& path, std::string_view bytes) {
+bool TTblFile::SaveTblBytes(const std::string& path, std::string_view bytes,
+                            const DirectoryFailure* missing_directory) {
   TblFailure failure{.path = path, .count = Items.size()};
+  if (missing_directory) {
+    failure.directory = missing_directory->dir;
+    failure.sys_error = missing_directory->error;
+    Fail(kTblCannotWrite, TblStep::kSaveTblDirectory, failure);
+  }
   if (!disk_.ReplaceFile(path, bytes, SaveAccess::ReadWrite, &failure.sys_error)) {
     Fail(kTblCannotWrite, TblStep::kSaveTblWrite, failure);
   }

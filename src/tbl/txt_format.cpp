@@ -146,9 +146,15 @@ bool TTblFile::SaveTxt(const std::string& path) {
   return SaveTxtBytes(path, EncodeTxt());
 }
 
-bool TTblFile::SaveTxtBytes(const std::string& path, std::string_view bytes) {
+bool TTblFile::SaveTxtBytes(const std::string& path, std::string_view bytes,
+                            const DirectoryFailure* missing_directory) {
   if (Items.empty()) return false;
   TblFailure failure{.path = path, .count = Items.size()};
+  if (missing_directory) {
+    failure.directory = missing_directory->dir;
+    failure.sys_error = missing_directory->error;
+    Fail(kTblCannotWriteTxt, TblStep::kSaveTxtDirectory, failure);
+  }
   if (!disk_.ReplaceFile(path, bytes, SaveAccess::Write, &failure.sys_error)) {
     Fail(kTblCannotWriteTxt, TblStep::kSaveTxtWrite, failure);
   }

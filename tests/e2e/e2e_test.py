@@ -7,6 +7,7 @@ Usage: e2e_test.py EXE [--wine WINE_RUN]
 import os
 import re
 import shutil
+import subprocess
 import sys
 import unittest
 
@@ -198,6 +199,114 @@ class SingleFileTest(Case):
         self.assertEqual(self.tree.read("a.tbl"), tbl(b"one", b"two"))
 
 
+class DestinationKindTest(Case):
+    """What stands at the destination decides how the new bytes get there."""
+
+    def conversions(self):
+        """(mode, source, destination, the bytes saved, report lines) for
+        both directions."""
+        self.tree.write("a.tbl", tbl(b"one", b"two"))
+        self.tree.write("a.txt", b"one\r\ntwo")
+        return [
+            ("/e", "a.tbl", "d.txt", b"one\r\ntwo",
+             lambda d: lines(loaded(self.p("a.tbl")), exported(self.p("a.tbl"), d))),
+            ("/i", "a.txt", "d.tbl", tbl(b"one", b"two"),
+             lambda d: lines(imported(self.p("a.txt")), saved(d))),
+        ]
+
+    def test_a_file_with_other_names_gets_the_bytes_under_every_name(self):
+        # As a mod manager deploys its files into the game's folder.
+        os.mkdir(self.tree.at("game"))
+        for mode, source, destination, new, report in self.conversions():
+            for old in (b"old " * 100, b"o"):
+                with self.subTest(mode=mode, old=len(old)):
+                    self.tree.write(destination, old)
+                    other = self.tree.at("game/" + destination)
+                    os.link(self.tree.at(destination), other)
+                    self.assertRun([mode, source, destination],
+                                   BANNER + report(self.p(destination)))
+                    self.assertEqual(self.tree.read("game/" + destination), new)
+                    self.assertEqual(os.stat(other).st_nlink, 2)
+                    self.assertTrue(os.path.samefile(other, self.tree.at(destination)))
+                    os.remove(other)
+
+    def test_a_symbolic_link(self):
+        # Linux saves to the file the link leads to and keeps the link; the
+        # Windows build replaces the link itself with the new file.
+        os.mkdir(self.tree.at("real"))
+        for mode, source, destination, new, report in self.conversions():
+            with self.subTest(mode=mode):
+                target = "real/" + destination
+                self.tree.write(target, b"old")
+                link = self.tree.at(destination)
+                os.symlink(os.path.join("real", destination), link)
+                self.assertRun([mode, source, destination], BANNER + report(self.p(destination)))
+                self.assertEqual(self.tree.read(destination), new)
+                if TOOL.wine:
+                    self.assertFalse(os.path.islink(link))
+                    self.assertEqual(self.tree.read(target), b"old")
+                else:
+                    self.assertTrue(os.path.islink(link))
+                    self.assertEqual(self.tree.read(target), new)
+
+
+class OwnDescriptorTest(Case):
+    """/dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N name the
+    run's own descriptors: the bytes go through them, where they stand, in
+    order with the run's own lines, and the file behind them is neither
+    replaced nor cut."""
+
+    def setUp(self):
+        super().setUp()
+        if TOOL.wine:
+            self.skipTest("no descriptors to name on Windows")
+
+    def test_logs_opened_to_append_keep_their_lines(self):
+        self.tree.write("a.tbl", tbl(b"one", b"two"))
+        self.tree.write("a.txt", b"one\r\ntwo")
+        old = b"an earlier line\nand another\n"
+        text, table = b"one\r\ntwo", tbl(b"one", b"two")
+        cases = [
+            # mode, destination ({n}: the log's own descriptor), and what
+            # the log is to the run: its standard output, its standard
+            # error, or descriptor n alone.
+            ("/e", "/dev/stdout", "out"), ("/i", "/dev/stdout", "out"),
+            ("/e", "/dev/stderr", "err"), ("/i", "/dev/stderr", "err"),
+            ("/e", "/dev/fd/{n}", "n"), ("/e", "/proc/self/fd/{n}", "n"),
+            ("/i", "/dev/fd/{n}", "n"),
+        ]
+        for mode, destination, stream in cases:
+            with self.subTest(mode=mode, destination=destination):
+                log = self.tree.write("log", old)
+                with open(log, "ab") as f:
+                    name = destination.format(n=f.fileno())
+                    source = "a.tbl" if mode == "/e" else "a.txt"
+                    done = subprocess.run(
+                        [TOOL.exe, mode, source, name], cwd=self.tree.root,
+                        stdin=subprocess.DEVNULL,
+                        stdout=f if stream == "out" else subprocess.PIPE,
+                        stderr=f if stream == "err" else subprocess.PIPE,
+                        pass_fds=(f.fileno(),), timeout=60)
+                first, then = ((loaded(self.p("a.tbl")), exported(self.p("a.tbl"), name))
+                               if mode == "/e" else (imported(self.p("a.txt")), saved(name)))
+                new = text if mode == "/e" else table
+                self.assertEqual(done.returncode, 0, done.stderr)
+                if stream == "out":
+                    self.assertEqual(self.tree.read("log"),
+                                     old + BANNER + lines(first) + new + lines(then))
+                    self.assertEqual(done.stderr, b"")
+                else:
+                    self.assertEqual(self.tree.read("log"), old + new)
+                    self.assertEqual(done.stdout, BANNER + lines(first, then))
+                    if stream == "n":
+                        self.assertEqual(done.stderr, b"")
+
+    def test_a_pipe_takes_the_bytes_in_order_with_the_lines(self):
+        self.tree.write("a.tbl", tbl(b"one", b"two"))
+        self.assertRun(["/e", "a.tbl", "/dev/stdout"], BANNER + lines(loaded(self.p("a.tbl"))) +
+                       b"one\r\ntwo" + lines(exported(self.p("a.tbl"), "/dev/stdout")))
+
+
 class BatchTest(Case):
     def make_tree(self):
         self.tree.write("in/a.tbl", tbl(b"a"))
@@ -299,6 +408,24 @@ class BatchTest(Case):
         self.assertFailureReport(err)
         self.assertEqual(self.tree.read("in/a.tbl.txt"), b"A" * 60000)
         self.assertFalse(os.path.exists(self.tree.at("in/a.tbl.txt.txt")))
+
+    def test_a_source_overwritten_under_a_second_name_is_read_as_it_is_now(self):
+        # out/a.tbl.txt is a second name of in/b.tbl: a.tbl's text goes into
+        # that one file, and b.tbl, likely read ahead as a table meanwhile,
+        # no longer reads as one (its offsets, all "AA", do not ascend).
+        if TOOL.wine:
+            self.skipTest("the order of a directory's files is the system's")
+        self.tree.write("in/a.tbl", tbl(b"A" * 60000))
+        self.tree.write("in/b.tbl", tbl(b"old"))
+        os.mkdir(self.tree.at("out"))
+        os.link(self.tree.at("in/b.tbl"), self.tree.at("out/a.tbl.txt"))
+        rc, out, err = self.run_tool("/e", "in" + TOOL.sep + "*.tbl", "out")
+        self.assertEqual(rc, 1)
+        self.assertEqual(out, BANNER + lines(
+            loaded(self.p("in/a.tbl")), exported(self.p("in/a.tbl"), self.p("out/a.tbl.txt"))))
+        self.assertIn(b"(code 2)", err)
+        self.assertFailureReport(err)
+        self.assertEqual(self.tree.read("in/b.tbl"), b"A" * 60000)
 
     def test_damaged_third_of_five_stops_the_batch(self):
         for i in range(1, 6):

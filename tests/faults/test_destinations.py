@@ -4,7 +4,8 @@ and exit code 1, and the destination keeps every byte."""
 
 import os
 
-from harness import Case, exported, file_entry, imported, lines, loaded, saved, tbl
+from harness import (REPORT, Case, exported, file_entry, imported, lines, loaded, saved,
+                     saved_with_error, tbl)
 
 TABLE = tbl(b"one", b"two\r\n")
 TEXT = b"one\r\ntwo<13><10>"
@@ -102,10 +103,59 @@ class UnwritableTest(Case):
         expected["out/1.tbl.txt"] = file_entry(TEXT)
         self.assertTreeIs(expected)
 
+    def assertDiagnosed(self, result, line):
+        """The one diagnostic line above the report."""
+        self.assertEqual(REPORT.match(result[2]).group(1),
+                         b"strforge: " + line.encode() + b"\n")
+
     def test_a_file_in_the_way_of_a_destination_directory(self):
         self.tree.write("in/sub/a.tbl", TABLE)
         self.tree.write("out/sub", b"a file, not a directory")
         before = self.tree.snapshot()
         result = self.run_tool("/e", self.p("in") + "/*.tbl", self.p("out"))
         self.assertFailed(result, lines(loaded(self.p("in/sub/a.tbl"))))
+        self.assertDiagnosed(result, f"{self.p('out/sub/a.tbl.txt')}: cannot create the "
+                                     f"directory {self.p('out/sub')}: File exists "
+                                     "(system error 17) (code 8)")
+        self.assertTreeIs(before)
+
+    def test_a_destination_directory_that_may_not_be_created(self):
+        # The batch stops at the file that needed the directory, with the
+        # code its save raises, naming the directory that could not be made.
+        self.tree.write("in/a.tbl", TABLE)
+        self.tree.write("in/a.tbl.txt", TEXT)
+        os.mkdir(self.p("ro"))
+        os.chmod(self.p("ro"), 0o555)
+        before = self.tree.snapshot()
+        cases = [
+            ("/e", "*.tbl", "ro/out/sub/a.tbl.txt", loaded("{}"), 8),
+            ("/i", "*.txt", "ro/out/sub/a.tbl", imported("{}"), 6),
+        ]
+        for mode, mask, destination, line, code in cases:
+            with self.subTest(mode=mode):
+                source = self.p("in/a.tbl" if mode == "/e" else "in/a.tbl.txt")
+                result = self.run_tool(mode, self.p("in") + "/" + mask, self.p("ro/out/sub"))
+                self.assertFailed(result, lines(line.format(source)))
+                self.assertDiagnosed(result, f"{self.p(destination)}: cannot create the "
+                                             f"directory {self.p('ro/out')}: Permission denied "
+                                             f"(system error 13) (code {code})")
+                self.assertTreeIs(before)
+
+    def test_the_directory_is_told_at_the_first_file_saved_into_it(self):
+        # An empty table is saved with error, touching nothing, and the run
+        # goes on: the next file of the same directory is the one that
+        # fails with it.
+        self.tree.write("in/a.tbl", tbl())
+        self.tree.write("in/b.tbl", TABLE)
+        os.mkdir(self.p("ro"))
+        os.chmod(self.p("ro"), 0o555)
+        before = self.tree.snapshot()
+        result = self.run_tool("/e", self.p("in") + "/*.tbl", self.p("ro/out"))
+        self.assertFailed(result, lines(
+            loaded(self.p("in/a.tbl")),
+            saved_with_error(self.p("in/a.tbl"), self.p("ro/out/a.tbl.txt")),
+            loaded(self.p("in/b.tbl"))))
+        self.assertDiagnosed(result, f"{self.p('ro/out/b.tbl.txt')}: cannot create the "
+                                     f"directory {self.p('ro/out')}: Permission denied "
+                                     "(system error 13) (code 8)")
         self.assertTreeIs(before)

@@ -147,3 +147,36 @@ class InPlaceFillsTest(Case):
         result = self.run_tool("/i", self.p("a.txt"), self.p("out/a.tbl"))
         self.assertSucceeded(result, lines(imported(self.p("a.txt")), saved(self.p("out/a.tbl"))))
         self.assertEqual(self.tree.read("out/a.tbl"), TABLE)
+
+
+class LinkedFileFillsTest(Case):
+    """A destination with other names (hard links) is overwritten in place,
+    so that every name sees the new bytes: the room for them is taken
+    before the first byte, so a full disk leaves every name old."""
+
+    def test_a_full_disk_leaves_every_name_old(self):
+        self.tree.write("a.tbl", TABLE)
+        self.tree.write("a.txt", TEXT)
+        cases = [
+            ("/e", "a.tbl", "out/a.txt", loaded),
+            ("/i", "a.txt", "out/a.tbl", imported),
+        ]
+        for mode, source, destination, line in cases:
+            with self.subTest(mode=mode):
+                self.tree.write(destination, b"the old contents")
+                other = self.p("game/" + os.path.basename(destination))
+                os.makedirs(os.path.dirname(other), exist_ok=True)
+                os.link(self.p(destination), other)
+                before = self.tree.snapshot()
+                result = self.run_tool(mode, self.p(source), self.p(destination),
+                                       env=self.faults(write_path=self.p("out") + "/*",
+                                                       write_limit=100))
+                self.assertFailed(result, lines(line(self.p(source))))
+                self.assertTreeIs(before)
+                self.assertEqual(os.stat(other).st_nlink, 2)
+                self.assertTrue(os.path.samefile(other, self.p(destination)))
+                # With room enough, both names get the new bytes.
+                result = self.run_tool(mode, self.p(source), self.p(destination))
+                self.assertEqual(result[0], 0, result[2])
+                self.assertEqual(self.tree.read(destination), self.tree.read(other))
+                self.assertEqual(self.tree.read(destination), TABLE if mode == "/i" else TEXT)

@@ -39,7 +39,7 @@ class InterruptedSaveTest(Case):
         os.chmod(self.marks, 0o777)
         self.addCleanup(subprocess.run, ["rm", "-rf", self.marks])
 
-    def interrupt(self, args, hold, pattern, signals, preexec_fn=None):
+    def interrupt(self, args, hold, pattern, signals, preexec_fn=None, pass_fds=()):
         """Runs the tool until the shim holds it at `hold`, sends each of
         `signals`, releases it: (exit code, standard output, standard error)."""
         held = os.path.join(self.marks, f"held-{len(os.listdir(self.marks))}")
@@ -51,7 +51,8 @@ class InterruptedSaveTest(Case):
         exe = Config.shim_exe or Config.exe
         process = subprocess.Popen(self.command(args, exe), cwd=self.tree.root, env=full_env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+                                   stderr=subprocess.PIPE, preexec_fn=preexec_fn,
+                                   pass_fds=pass_fds)
         deadline = time.monotonic() + 20 * Config.slowness
         while not os.path.exists(held) and process.poll() is None:
             if time.monotonic() > deadline:
@@ -135,6 +136,32 @@ class InterruptedSaveTest(Case):
                                 "hold_write", "*/out/a.tbl", [signal.SIGTERM])
         self.assertEndedBy(result, signal.SIGTERM, lines(imported(self.p("a.txt"))))
         self.assertTreeIs(expected)
+
+    def test_writes_into_a_file_that_others_see_are_completed(self):
+        # A file with a second name is overwritten in place; a log that the
+        # run holds open as descriptor N is written through it, at its end.
+        # Either way a signal waits until the last byte is there.
+        self.tree.write("a.txt", TEXT)
+        for case in ("linked file", "descriptor"):
+            with self.subTest(case):
+                self.tree.write("out/a.tbl", OLD)
+                if case == "linked file":
+                    os.makedirs(self.p("game"), exist_ok=True)
+                    os.link(self.p("out/a.tbl"), self.p("game/a.tbl"))
+                expected = self.tree.snapshot()
+                expected["out/a.tbl"] = file_entry(TABLE if case == "linked file" else OLD + TABLE)
+                if case == "linked file":
+                    expected["game/a.tbl"] = expected["out/a.tbl"]
+                with open(self.p("out/a.tbl"), "ab") as log:
+                    destination = (self.p("out/a.tbl") if case == "linked file"
+                                   else f"/dev/fd/{log.fileno()}")
+                    result = self.interrupt(("/i", self.p("a.txt"), destination), "hold_write",
+                                            "*/out/a.tbl", [signal.SIGTERM],
+                                            pass_fds=(log.fileno(),))
+                self.assertEndedBy(result, signal.SIGTERM, lines(imported(self.p("a.txt"))))
+                self.assertTreeIs(expected)
+                if case == "linked file":
+                    os.remove(self.p("game/a.tbl"))
 
     def test_signals_the_run_was_started_to_ignore_stay_ignored(self):
         self.tree.write("a.tbl", TABLE)
