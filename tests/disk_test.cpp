@@ -494,6 +494,19 @@ std::map<std::string, std::string> Tree(const TempDir& dir) {
   return tree;
 }
 
+// How many descriptors the process has open, where the system tells; 0
+// where it does not, and on Windows.
+size_t OpenDescriptors() {
+  if (!PosixFileSystem()) return 0;
+  std::error_code error;
+  size_t count = 0;
+  for (fs::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
+       it.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
 std::unique_ptr<PreparedSave> PrepareOnAnotherThread(Disk& disk, const std::string& path,
                                                      std::string_view bytes) {
   std::unique_ptr<PreparedSave> prepared;
@@ -566,12 +579,14 @@ TEST(PreparedSaveTest, WhatCameMeanwhileIsSavedAsIfNothingWasPrepared) {
       fs::create_directory(dir / "sub");
       const std::string path = dir / "sub/dest";
       std::unique_ptr<Disk> disk = NewRealDisk();
+      const size_t open = OpenDescriptors();
       std::unique_ptr<PreparedSave> prepared;
       if (prepare) prepared = PrepareOnAnotherThread(*disk, path, bytes);
       meanwhile.make(dir);
       Outcome outcome;
       outcome.saved = disk->ReplaceFile(path, bytes, SaveAccess::Write, &outcome.error);
       prepared.reset();
+      EXPECT_EQ(OpenDescriptors(), open) << "the prepared file is closed, whatever came";
       outcome.tree = Tree(dir);
       return outcome;
     };
