@@ -97,8 +97,9 @@ class DiskFillsTest(Case):
                 out = destination.split("/")[0]
                 self.tree.write(out + "/keep", b"")
                 before = self.tree.snapshot()
+                room = 2 * len(written) + len(written) // 3
                 result = self.run_tool(mode, self.p("in") + pattern, self.p(out), env=self.faults(
-                    write_path=self.p(out) + "/*", write_limit=2 * len(written) + len(written) // 3))
+                    write_path=self.p(out) + "/*", write_limit=room))
                 files = [(self.p(source.format(i)), self.p(destination.format(i)))
                          for i in (1, 2, 3)]
                 self.assertFailed(result, lines(
