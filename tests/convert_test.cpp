@@ -206,33 +206,39 @@ TEST(ConvertTest, ASourceChangedSinceItWasReadAheadIsReadAgain) {
   };
   for (const Change change : {Change::kSavedOver, Change::kReplaced, Change::kRewritten}) {
     for (const Way& way : ways) {
-      SCOPED_TRACE(testing::Message() << "change " << static_cast<int>(change)
-                                      << (way.direction == &kExport ? ", export " : ", import ")
-                                      << way.before.size() << " bytes");
-      IdentityDisk disk;
-      const std::string source = NativePath("a"), destination = NativePath("b");
-      disk.AddFile(source, way.before);
-      Conversion conversion(disk, *way.direction,
-                            {SourcePath(source), DestinationPath(destination)});
-      ASSERT_TRUE(conversion.PrepareAhead());
-      SysError error = 0;
-      switch (change) {
-        case Change::kSavedOver:
-          ASSERT_TRUE(disk.ReplaceFile(source, way.after, SaveAccess::ReadWrite, &error));
-          break;
-        case Change::kReplaced:
-          disk.Renew(source, way.after);
-          break;
-        case Change::kRewritten:
-          disk.Rewrite(source, way.after);
-          break;
+      for (const bool prepares : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << "change " << static_cast<int>(change)
+                     << (way.direction == &kExport ? ", export " : ", import ")
+                     << way.before.size() << " bytes" << (prepares ? ", its save prepared" : ""));
+        IdentityDisk disk;
+        disk.prepares = prepares;
+        const std::string source = NativePath("a"), destination = NativePath("b");
+        disk.AddFile(source, way.before);
+        Conversion conversion(disk, *way.direction,
+                              {SourcePath(source), DestinationPath(destination)});
+        ASSERT_TRUE(conversion.PrepareAhead());
+        EXPECT_EQ(disk.HasPrepared(destination), prepares);
+        SysError error = 0;
+        switch (change) {
+          case Change::kSavedOver:
+            ASSERT_TRUE(disk.ReplaceFile(source, way.after, SaveAccess::ReadWrite, &error));
+            break;
+          case Change::kReplaced:
+            disk.Renew(source, way.after);
+            break;
+          case Change::kRewritten:
+            disk.Rewrite(source, way.after);
+            break;
+        }
+        RecordingReporter reporter;
+        conversion.Run(reporter);
+        EXPECT_FALSE(disk.HasPrepared(destination)) << "the bytes of the old source";
+        std::string written;
+        ASSERT_TRUE(disk.Contents(destination, &written));
+        EXPECT_EQ(written, way.written);
+        EXPECT_EQ(reporter.events.size(), 2u);
       }
-      RecordingReporter reporter;
-      conversion.Run(reporter);
-      std::string written;
-      ASSERT_TRUE(disk.Contents(destination, &written));
-      EXPECT_EQ(written, way.written);
-      EXPECT_EQ(reporter.events.size(), 2u);
     }
   }
 }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -494,6 +496,179 @@ INSTANTIATE_TEST_SUITE_P(BothSaves, SaveTest, ::testing::ValuesIn(kSaves),
                          [](const ::testing::TestParamInfo<SaveKind>& param) {
                            return std::string(param.param.name);
                          });
+
+// Saves prepared ahead: bytes written, from another thread, into a file
+// that has no name until its save's turn. Windows prepares none, and the
+// same saves come out.
+
+// What a directory holds, below it: each name with its kind, its
+// permissions and its bytes or the target of its link.
+std::map<std::string, std::string> Tree(const TempDir& dir) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    const std::string rel = fs::relative(entry.path(), dir.path()).generic_string();
+    const fs::file_status st = fs::symlink_status(entry.path());
+    std::string& what = tree[rel];
+    what = std::to_string(static_cast<int>(st.permissions())) + " ";
+    if (fs::is_symlink(st)) {
+      what += "link to " + fs::read_symlink(entry.path()).generic_string();
+    } else if (fs::is_directory(st)) {
+      what += "directory";
+    } else {
+      what += "file " + ReadFile(entry.path().string());
+    }
+  }
+  return tree;
+}
+
+// How many descriptors the process has open, where the system tells; 0
+// where it does not, and on Windows.
+size_t OpenDescriptors() {
+  if (!PosixFileSystem()) return 0;
+  std::error_code error;
+  size_t count = 0;
+  for (fs::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
+       it.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
+std::unique_ptr<PreparedSave> PrepareOnAnotherThread(Disk& disk, const std::string& path,
+                                                     std::string_view bytes) {
+  std::unique_ptr<PreparedSave> prepared;
+  std::thread([&] { prepared = disk.PrepareSave(path, bytes); }).join();
+  return prepared;
+}
+
+TEST(PreparedSaveTest, IsNamedInItsTurnAndNotBefore) {
+  TempDir dir;
+  std::unique_ptr<Disk> disk = NewRealDisk();
+  const std::string path = dir / "new", bytes(70000, 'p');
+  std::unique_ptr<PreparedSave> prepared = PrepareOnAnotherThread(*disk, path, bytes);
+  EXPECT_EQ(prepared != nullptr, PosixFileSystem());
+  EXPECT_TRUE(dir.Names().empty());
+  SysError error = 0;
+  {
+#ifdef STRFORGE_POSIX_CALLS
+    FileSizeLimit limit(1000);  // the turn writes none of the bytes again
+#endif
+    EXPECT_TRUE(disk->ReplaceFile(path, bytes, SaveAccess::Write, &error));
+  }
+  prepared.reset();
+  EXPECT_EQ(ReadFile(path), bytes);
+  WriteFile(dir / "plain", "");
+  EXPECT_EQ(fs::status(path).permissions(), fs::status(dir / "plain").permissions());
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"new", "plain"}));
+}
+
+TEST(PreparedSaveTest, WhatCameMeanwhileIsSavedAsIfNothingWasPrepared) {
+  struct Meanwhile {
+    const char* name;
+    bool posix_only;
+    void (*make)(const TempDir& dir);  // in sub/, where the save goes to sub/dest
+  };
+  const Meanwhile cases[] = {
+      {"nothing", false, [](const TempDir&) {}},
+      {"a file", false,
+       [](const TempDir& dir) {
+         WriteFile(dir / "sub/dest", "an old file");
+         fs::permissions(dir / "sub/dest", fs::perms::owner_read | fs::perms::owner_write);
+       }},
+      {"a directory", false,
+       [](const TempDir& dir) {
+         fs::create_directory(dir / "sub/dest");
+         WriteFile(dir / "sub/dest/inside", "kept");
+       }},
+      {"a link to nothing", true,
+       [](const TempDir& dir) {
+         fs::create_directory(dir / "sub/real");
+         fs::create_symlink("real/later", dir / "sub/dest");
+       }},
+      {"a link to a file", true,
+       [](const TempDir& dir) {
+         WriteFile(dir / "sub/target", "old");
+         fs::create_symlink("target", dir / "sub/dest");
+       }},
+      {"no directory any more", false, [](const TempDir& dir) { fs::remove(dir / "sub"); }},
+  };
+  const std::string bytes = "the new bytes";
+  for (const Meanwhile& meanwhile : cases) {
+    if (meanwhile.posix_only && !PosixFileSystem()) continue;
+    SCOPED_TRACE(meanwhile.name);
+    struct Outcome {
+      bool saved;
+      SysError error = 0;
+      std::map<std::string, std::string> tree;
+    };
+    auto save = [&](bool prepare) {
+      TempDir dir;
+      fs::create_directory(dir / "sub");
+      const std::string path = dir / "sub/dest";
+      std::unique_ptr<Disk> disk = NewRealDisk();
+      const size_t open = OpenDescriptors();
+      std::unique_ptr<PreparedSave> prepared;
+      if (prepare) prepared = PrepareOnAnotherThread(*disk, path, bytes);
+      meanwhile.make(dir);
+      Outcome outcome;
+      outcome.saved = disk->ReplaceFile(path, bytes, SaveAccess::Write, &outcome.error);
+      prepared.reset();
+      EXPECT_EQ(OpenDescriptors(), open) << "the prepared file is closed, whatever came";
+      outcome.tree = Tree(dir);
+      return outcome;
+    };
+    const Outcome in_order = save(false), prepared = save(true);
+    EXPECT_EQ(prepared.saved, in_order.saved);
+    EXPECT_EQ(prepared.error, in_order.error);
+    EXPECT_EQ(prepared.tree, in_order.tree);
+  }
+}
+
+TEST(PreparedSaveTest, IsForItsOwnBytesAndNewFilesOnly) {
+  TempDir dir;
+  std::unique_ptr<Disk> disk = NewRealDisk();
+  const std::string path = dir / "a", before = "bytes one", after = "bytes two";
+  std::unique_ptr<PreparedSave> prepared = disk->PrepareSave(path, before);
+  SysError error = 0;
+  // Other bytes for the same file, as when its source changed meanwhile.
+  ASSERT_TRUE(disk->ReplaceFile(path, after, SaveAccess::Write, &error));
+  prepared.reset();
+  EXPECT_EQ(ReadFile(path), after);
+
+  // Nothing is prepared over a file, nor where the directory is missing
+  // (which stops nothing); a prepared save that is dropped leaves no trace.
+  EXPECT_FALSE(disk->PrepareSave(path, before));
+  EXPECT_FALSE(disk->PrepareSave(dir / "missing/a", before));
+  std::unique_ptr<PreparedSave> dropped = disk->PrepareSave(dir / "b", before);
+  EXPECT_EQ(dropped != nullptr, PosixFileSystem());
+  dropped.reset();
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"a"});
+}
+
+#ifdef STRFORGE_POSIX_CALLS
+TEST(PreparedSaveTest, AFailedPreparedWriteStopsAllPreparing) {
+  TempDir dir;
+  std::unique_ptr<Disk> disk = NewRealDisk();
+  const std::string small = "small", large(5000, 'l');
+  std::unique_ptr<PreparedSave> first = disk->PrepareSave(dir / "first", small);
+  ASSERT_TRUE(first);
+  {
+    FileSizeLimit limit(1000);
+    EXPECT_FALSE(disk->PrepareSave(dir / "large", large));
+  }
+  EXPECT_FALSE(disk->PrepareSave(dir / "later", small));
+  // The first one was discarded too: its turn writes the bytes itself.
+  SysError error = 0;
+  {
+    FileSizeLimit limit(1);
+    EXPECT_FALSE(disk->ReplaceFile(dir / "first", small, SaveAccess::Write, &error));
+    EXPECT_EQ(error, EFBIG);
+  }
+  EXPECT_TRUE(disk->ReplaceFile(dir / "first", small, SaveAccess::Write, &error));
+  EXPECT_EQ(ReadFile(dir / "first"), small);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"first"});
+}
+#endif
 
 }  // namespace
 }  // namespace strforge

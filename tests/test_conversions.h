@@ -79,6 +79,8 @@ class IdentityDisk : public MemoryDisk {
     FileId id;
     const bool existed = Identity(path, &id);
     if (existed && guard && !guard->MayWrite(id)) return false;
+    auto prepared = prepared_.find(path);
+    if (prepared != prepared_.end() && !existed) bytes = prepared->second;
     if (!MemoryDisk::ReplaceFile(path, bytes, access, error)) return false;
     if (existed) saved_over_.insert(id.index);
     Identity(path, &id);
@@ -99,6 +101,19 @@ class IdentityDisk : public MemoryDisk {
     }
     return std::make_unique<StampedFile>(std::move(file), *this, path);
   }
+
+  // When true, saves of new files are prepared: the bytes are kept, and a
+  // save of the file while it is still missing writes them instead of the
+  // ones it is given, as the real disk links in what it wrote ahead.
+  bool prepares = false;
+  std::unique_ptr<PreparedSave> PrepareSave(const std::string& path,
+                                            std::string_view bytes) override {
+    FileId id;
+    if (!prepares || Identity(path, &id)) return nullptr;
+    prepared_[path] = std::string(bytes);
+    return std::make_unique<Prepared>(prepared_, path);
+  }
+  bool HasPrepared(const std::string& path) const { return prepared_.count(path) != 0; }
 
   // Puts a new file in place of the one at `path`, as another program
   // that saves by renaming does.
@@ -139,6 +154,18 @@ class IdentityDisk : public MemoryDisk {
     return true;
   }
 
+  class Prepared : public PreparedSave {
+   public:
+    Prepared(std::map<std::string, std::string>& all, std::string path)
+        : all_(all), path_(std::move(path)) {}
+    ~Prepared() override { all_.erase(path_); }
+
+   private:
+    std::map<std::string, std::string>& all_;
+    const std::string path_;
+  };
+
+  std::map<std::string, std::string> prepared_;  // the bytes, by path
   std::map<std::string, uint64_t> ids_;
   std::map<uint64_t, uint64_t> writes_;  // by identity
   std::map<std::string, std::string> rewrite_on_open_;

@@ -71,6 +71,7 @@ bool Conversion::PrepareAhead() {
       return false;
     }
   }
+  prepared_ = disk_.PrepareSave(files_.destination.str(), bytes_);
   return true;
 }
 
@@ -173,6 +174,7 @@ void Conversion::Guard::Refusal(TblFailure* failure) const {
 
 void Conversion::Restart() {
   done_ = {};
+  prepared_.reset();
   table_ = std::make_unique<TTblFile>(disk_);
   warnings_.clear();
   bytes_ = std::string();

@@ -86,7 +86,8 @@ class Conversion {
   // could not be confirmed in the turn (and reading a FIFO would take its
   // bytes), so all is left to the turn; false too when the source changed
   // while it was read. A failing step raises, and the turn then does it
-  // again in its place.
+  // again in its place. Where every step ran, the save is prepared too, if
+  // the disk can (Disk::PrepareSave).
   bool PrepareAhead();
 
   // The conversion in its turn: every step not done ahead, in order, on
@@ -132,6 +133,9 @@ class Conversion {
   std::unique_ptr<TTblFile> table_;
   std::vector<std::string> warnings_;
   std::string bytes_;
+  // The save of bytes_ written ahead, for the turn to link in; it goes
+  // before bytes_ does.
+  std::unique_ptr<PreparedSave> prepared_;
   bool saved_ = false;
   const DirectoryFailure* missing_directory_ = nullptr;  // for the turn's save
 };

@@ -84,6 +84,19 @@
 // then, and the next way is taken; where none is left, the save fails with
 // the reason of the first way that gave one.
 //
+// Saves prepared ahead (POSIX): a thread that has the bytes of a later save
+// may write them, before the save's turn, into an unnamed file in the
+// destination's directory (PrepareSave), where that directory exists and
+// nothing stands at the path yet. In its turn, ReplaceFile takes the steps
+// above as ever, and where they come to LinkIn at that very path, the
+// prepared file is given the name instead of a new one being written; in
+// every other case it is discarded. So that the batch on disk is the one
+// a save in order makes: a prepared write that fails stops all preparing
+// and discards every prepared file, and a save that finds the disk full
+// while prepared files take room discards them all and is tried once more.
+// No name appears before its turn, and an interruption leaves nothing: an
+// unnamed file goes with the process.
+//
 // A new file gets the mode any new file gets (0666 less the umask on
 // POSIX); RenameOver gives a replaced file's mode to its successor, and its
 // owner where the process may. On Windows the file replaced stays open
@@ -108,6 +121,13 @@
 #include <vector>
 
 namespace strforge {
+
+// The bytes of a save written ahead of its turn (Disk::PrepareSave);
+// discarded, if still unnamed, when destroyed.
+class PreparedSave {
+ public:
+  virtual ~PreparedSave() = default;
+};
 
 // A system error number: errno on POSIX, GetLastError() on Windows; 0 is none.
 using SysError = int;
@@ -220,6 +240,18 @@ class Disk {
                            SaveAccess access, SysError* error,
                            SaveGuard* guard = nullptr) = 0;
 
+  // Writes `bytes`, ahead of their save's turn, into an unnamed file in
+  // the directory of `path`, when that directory exists and nothing stands
+  // at `path` (see "Saves prepared ahead" above). A later
+  // ReplaceFile(path, bytes), `bytes` being the very same buffer, untouched,
+  // while the result lives, may give it the name. Null where nothing was
+  // prepared: this disk cannot, preparing has stopped, or the file would
+  // not be new. Any thread may call it.
+  virtual std::unique_ptr<PreparedSave> PrepareSave(const std::string& /*path*/,
+                                                    std::string_view /*bytes*/) {
+    return nullptr;
+  }
+
   // The stamp of the regular file at `path`, which must not be a link, from
   // one look at it (lstat; on Windows one open for no access); false for
   // anything else, and where files cannot be told apart.
@@ -257,8 +289,13 @@ class Disk {
 };
 
 // The platform's real file system. Any thread may read through it
-// (FileExists, DirectoryExists, OpenForRead, RegularFileStamp) while one
+// (FileExists, DirectoryExists, OpenForRead, RegularFileStamp) and
+// prepare saves (PrepareSave) while one
 // thread, the same throughout, does everything else.
 Disk& RealDisk();
+// Another real disk, that shares nothing that RealDisk remembers (the
+// files it saved over, how it saves and whether it still prepares): for a
+// run of its own, as a test's.
+std::unique_ptr<Disk> NewRealDisk();
 
 }  // namespace strforge

@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "fsutil/disk.h"
 #include "fsutil/disk_save.h"
@@ -241,6 +244,14 @@ bool ExamineDestination(const std::string& path, SaveAccess access, Destination*
   return true;
 }
 
+// Links the unnamed file `fd` in at `target`. Linking through /proc needs
+// no privilege, unlike AT_EMPTY_PATH.
+bool LinkUnnamed(int fd, const std::string& target) {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // LinkIn: makes the new file at d.target from an unnamed file in its
 // directory that is given the name only once it holds every byte: no
 // temporary name is ever seen, and nothing is left behind by a crash.
@@ -255,10 +266,7 @@ save::Outcome LinkIn(const Destination& d, std::string_view bytes, SysError* err
     close(fd);  // the unnamed file goes with it
     return save::Outcome::kFailed;
   }
-  // Linking through /proc needs no privilege, unlike AT_EMPTY_PATH.
-  char self[64];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  if (linkat(AT_FDCWD, self, AT_FDCWD, d.target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+  if (!LinkUnnamed(fd, d.target)) {
     if (errno != EEXIST) *works = false;  // else the name was taken meanwhile
     close(fd);
     return save::Outcome::kNotHere;
@@ -392,6 +400,138 @@ save::Outcome WriteThrough(const Destination& d, std::string_view bytes, SysErro
   return WriteAll(d.own, bytes, error) ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
+// The saves prepared ahead (the top of disk.h): unnamed files that hold
+// the bytes of a later save, each with the path and the buffer it is for.
+// Threads that read ahead add to them; the thread that saves takes them in
+// their turn, or stops it all.
+class PreparedFiles {
+ public:
+  ~PreparedFiles() { Stop(); }
+
+  // Writes the bytes for `path` into an unnamed file in its directory;
+  // the serial number of the prepared file, or 0 where none was made.
+  uint64_t Prepare(const std::string& path, std::string_view bytes) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopped_ || Find(path) != files_.end()) return 0;
+      ++writing_;
+      begun_ = true;
+    }
+    int fd = -1;
+    bool failed = false;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+      const std::string dir = DirectoryOf(path);
+      fd = open(dir.empty() ? "." : dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+      // A directory that the batch has yet to make is no failure: that
+      // file is saved in order.
+      if (fd < 0 && errno != ENOENT) failed = true;
+      SysError error = 0;
+      if (fd >= 0 && !WriteAll(fd, bytes, &error)) failed = true;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    --writing_;
+    if (failed) StopLocked();
+    if (stopped_ || fd < 0 || Find(path) != files_.end()) {
+      if (fd >= 0) close(fd);
+      if (writing_ == 0) written_.notify_all();
+      return 0;
+    }
+    files_.push_back({++serial_, path, bytes.data(), bytes.size(), fd});
+    return serial_;
+  }
+
+  // The prepared file for `path` that holds `bytes`, the very buffer, now
+  // the caller's to link or close; -1 where there is none.
+  int Take(const std::string& path, std::string_view bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto file = Find(path);
+    if (file == files_.end() || file->data != bytes.data() || file->size != bytes.size()) {
+      return -1;
+    }
+    const int fd = file->fd;
+    files_.erase(file);
+    return fd;
+  }
+
+  // Discards the prepared file with this serial number, if still here.
+  void Discard(uint64_t serial) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto file = files_.begin(); file != files_.end(); ++file) {
+      if (file->serial != serial) continue;
+      close(file->fd);
+      files_.erase(file);
+      return;
+    }
+  }
+
+  // True once preparing has stopped and the last write under way has been
+  // discarded: from then on, no prepared file takes any room.
+  bool Over() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stopped_ && writing_ == 0;
+  }
+
+  // Whether any save was ever set out to be prepared.
+  bool Begun() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return begun_;
+  }
+
+  // Prepares no more, discards every prepared file and waits until the
+  // writes under way are discarded too: their room is free then.
+  void Stop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    StopLocked();
+    written_.wait(lock, [&] { return writing_ == 0; });
+  }
+
+ private:
+  struct File {
+    uint64_t serial;
+    std::string path;
+    const char* data;  // the bytes' buffer, to know the save they are for
+    size_t size;
+    int fd;
+  };
+
+  std::vector<File>::iterator Find(const std::string& path) {
+    return std::find_if(files_.begin(), files_.end(),
+                        [&](const File& file) { return file.path == path; });
+  }
+
+  void StopLocked() {
+    stopped_ = true;
+    for (const File& file : files_) close(file.fd);
+    files_.clear();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable written_;  // writing_ came down to 0
+  std::vector<File> files_;
+  size_t writing_ = 0;
+  uint64_t serial_ = 0;
+  bool begun_ = false;
+  bool stopped_ = false;
+};
+
+// The ways that leave the destination as it was when they find the disk
+// full, by what was found there: those may be taken again.
+bool LeftAsItWas(save::Found found) {
+  return found == save::Found::kNothing || found == save::Found::kRegularFile ||
+         found == save::Found::kLinkedFile;
+}
+
+class PosixPreparedSave : public PreparedSave {
+ public:
+  PosixPreparedSave(PreparedFiles& files, uint64_t serial) : files_(files), serial_(serial) {}
+  ~PosixPreparedSave() override { files_.Discard(serial_); }
+
+ private:
+  PreparedFiles& files_;
+  const uint64_t serial_;
+};
+
 class PosixDisk : public Disk {
  public:
   bool FileExists(const std::string& path) override {
@@ -479,32 +619,32 @@ class PosixDisk : public Disk {
   // The steps and the table at the top of disk.h.
   bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
                    SysError* error, SaveGuard* guard) override {
-    Destination d;
-    if (!ExamineDestination(path, access, &d, error)) return false;
-    if (d.found == save::Found::kRegularFile || d.found == save::Found::kLinkedFile ||
-        (d.found == save::Found::kOwnDescriptor && S_ISREG(d.st.st_mode))) {
-      if (guard && !guard->MayWrite(IdOf(d.st))) return false;
-      saved_over_.insert(IdOf(d.st));
+    const bool link_in_works = link_in_works_;
+    const bool over = prepared_.Over();
+    save::Found found = save::Found::kNothing;
+    bool saved = Save(path, bytes, access, prepared_.Take(path, bytes), guard, &found, error);
+    // Prepared files may have taken, during this save, room that the batch
+    // in order would have had (even one under way when preparing stopped,
+    // or begun by a worker while this save ran): once every one is gone,
+    // the save is made again as it would have been. One that fails again
+    // fails for want of room of its own.
+    if (!saved && (*error == ENOSPC || *error == EDQUOT) && LeftAsItWas(found) && !over &&
+        prepared_.Begun()) {
+      prepared_.Stop();
+      link_in_works_ = link_in_works;
+      saved = Save(path, bytes, access, -1, guard, &found, error);
     }
-    const save::Plan plan = save::ChooseSave(d.found, link_in_works_);
-    const bool saved = save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
-      switch (way) {
-        case save::Way::kLinkIn:
-          return LinkIn(d, bytes, reason, &link_in_works_);
-        case save::Way::kRenameOver:
-          return RenameOver(d, bytes, reason);
-        case save::Way::kOverwriteReserved:
-          return OverwriteReserved(d, bytes, reason);
-        case save::Way::kWriteThrough:
-          BeforeWriteThrough();
-          return WriteThrough(d, bytes, reason);
-        case save::Way::kWriteInPlace:
-          break;
-      }
-      return WriteInPlace(&d, bytes, reason);
-    }, error);
-    if (saved && guard && d.found != save::Found::kDeviceOrFifo) guard->Wrote();
+    // No file is linked in any more: none is prepared either.
+    if (!link_in_works_) prepared_.Stop();
+    if (saved && guard && found != save::Found::kDeviceOrFifo) guard->Wrote();
     return saved;
+  }
+
+  std::unique_ptr<PreparedSave> PrepareSave(const std::string& path,
+                                            std::string_view bytes) override {
+    const uint64_t serial = prepared_.Prepare(path, bytes);
+    if (serial == 0) return nullptr;
+    return std::make_unique<PosixPreparedSave>(prepared_, serial);
   }
 
   bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {
@@ -526,12 +666,59 @@ class PosixDisk : public Disk {
   std::string ErrorText(SysError error) override { return std::strerror(error); }
 
  private:
+  // One save: the steps of disk.h, with the prepared file `prepared` (or
+  // -1), closed unless it is linked in. *found is what stood there. A
+  // destination that `guard` refuses fails with no error, untouched.
+  bool Save(const std::string& path, std::string_view bytes, SaveAccess access, int prepared,
+            SaveGuard* guard, save::Found* found, SysError* error) {
+    *found = save::Found::kNothing;
+    if (prepared >= 0) {
+      // The link is refused where anything stands at the path, even a link
+      // to nothing: where it is made, ExamineDestination would have found
+      // nothing there, and LinkIn would have made the file at that name.
+      if (LinkUnnamed(prepared, path)) {
+        if (close(prepared) == 0) return true;
+        *error = errno;
+        unlink(path.c_str());  // as LinkIn: new, and ours, not known to be whole
+        return false;
+      }
+      close(prepared);  // whatever refused it, the save in order meets
+    }
+    Destination d;
+    const bool examined = ExamineDestination(path, access, &d, error);
+    *found = d.found;
+    if (!examined) return false;
+    if (d.found == save::Found::kRegularFile || d.found == save::Found::kLinkedFile ||
+        (d.found == save::Found::kOwnDescriptor && S_ISREG(d.st.st_mode))) {
+      if (guard && !guard->MayWrite(IdOf(d.st))) return false;
+      saved_over_.insert(IdOf(d.st));
+    }
+    const save::Plan plan = save::ChooseSave(d.found, link_in_works_);
+    return save::FollowPlan(plan, [&](save::Way way, SysError* reason) {
+      switch (way) {
+        case save::Way::kLinkIn:
+          return LinkIn(d, bytes, reason, &link_in_works_);
+        case save::Way::kRenameOver:
+          return RenameOver(d, bytes, reason);
+        case save::Way::kOverwriteReserved:
+          return OverwriteReserved(d, bytes, reason);
+        case save::Way::kWriteThrough:
+          BeforeWriteThrough();
+          return WriteThrough(d, bytes, reason);
+        case save::Way::kWriteInPlace:
+          break;
+      }
+      return WriteInPlace(&d, bytes, reason);
+    }, error);
+  }
+
   // The regular files that saves set out to replace or overwrite, by device
   // and inode.
   std::set<FileId> saved_over_;
   // Once linking in has failed for want of /proc or of the right, every
   // new file would be written twice: RenameOver is taken from then on.
   bool link_in_works_ = true;
+  PreparedFiles prepared_;
 };
 
 }  // namespace
@@ -540,5 +727,7 @@ Disk& RealDisk() {
   static PosixDisk disk;
   return disk;
 }
+
+std::unique_ptr<Disk> NewRealDisk() { return std::make_unique<PosixDisk>(); }
 
 }  // namespace strforge

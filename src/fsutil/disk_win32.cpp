@@ -375,6 +375,12 @@ class Win32Disk : public Disk {
 
   bool SavedOver(const FileId& id) override { return saved_over_.count(id) != 0; }
 
+  // Windows has no unnamed file to give a name later: every save is made
+  // in its turn.
+  std::unique_ptr<PreparedSave> PrepareSave(const std::string&, std::string_view) override {
+    return nullptr;
+  }
+
   std::string ErrorText(SysError error) override {
     char buffer[256];
     DWORD length = FormatMessageA(
@@ -400,5 +406,7 @@ Disk& RealDisk() {
   static Win32Disk disk;
   return disk;
 }
+
+std::unique_ptr<Disk> NewRealDisk() { return std::make_unique<Win32Disk>(); }
 
 }  // namespace strforge

@@ -7,13 +7,19 @@
  *                               with ENOSPC and posix_fallocate() with
  *                               ENOSPC, as on a disk that has filled up.
  *                               Writing over bytes a file already has takes
- *                               no space.
+ *                               no space; a file without a name (unnamed,
+ *                               or removed while open) gives its bytes
+ *                               back when it is closed.
  *   STRFORGE_FAULT_OPEN_PATH    fnmatch pattern for paths passed to open()
  *   STRFORGE_FAULT_UNLINK       a path removed just before the first such
  *                               open (a file that vanishes meanwhile)
  *   STRFORGE_FAULT_WAIT_FOR     a path whose existence the first such open
  *                               waits for (at most 20 s), so that a test can
  *                               act while the tool stands still
+ *   STRFORGE_FAULT_WAIT_WRITES  instead: the first such open waits until this
+ *                               many writes to files that the disk-full
+ *                               fault covers have been made (at most 20 s),
+ *                               say by the threads that read ahead
  *   STRFORGE_FAULT_READ_PATH    fnmatch pattern for the paths of files read
  *   STRFORGE_FAULT_READ_FROM    the first read() of such files that the fault
  *                               hits, counting from 1 over the whole run
@@ -43,6 +49,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -51,7 +58,11 @@
 #include <time.h>
 #include <unistd.h>
 
+/* The tool writes on threads of its own: the room is taken under a lock,
+ * as a file system takes it. */
+static pthread_mutex_t room_lock = PTHREAD_MUTEX_INITIALIZER;
 static long long used;
+static long covered_writes;
 static int open_fired;
 static int hold_fired;
 static long reads;
@@ -146,30 +157,54 @@ ssize_t write(int fd, const void* buffer, size_t count) {
     char path[8192];
     Hold("STRFORGE_FAULT_HOLD_WRITE", PathOf(fd, path, sizeof path));
   }
+  pthread_mutex_lock(&room_lock);
   long long room = Room(fd);
-  if (room < 0) return real(fd, buffer, count);
+  if (room < 0) {
+    pthread_mutex_unlock(&room_lock);
+    return real(fd, buffer, count);
+  }
   off_t at = lseek(fd, 0, SEEK_CUR);
   long long free_ride = at < 0 ? 0 : Allocated(fd, at);
   if ((long long)count > free_ride + room) {
     count = (size_t)(free_ride + room);
     if (count == 0) {
+      pthread_mutex_unlock(&room_lock);
       errno = ENOSPC;
       return -1;
     }
   }
   ssize_t n = real(fd, buffer, count);
+  int reason = errno;
   if (n > free_ride) used += n - free_ride;
+  if (n > 0) __atomic_add_fetch(&covered_writes, 1, __ATOMIC_SEQ_CST);
+  pthread_mutex_unlock(&room_lock);
+  errno = reason;
   return n;
+}
+
+int close(int fd) {
+  static int (*real)(int);
+  if (!real) real = (int (*)(int))Real("close");
+  struct stat st;
+  pthread_mutex_lock(&room_lock);
+  if (Room(fd) >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0) {
+    used -= (long long)st.st_size;
+  }
+  int result = real(fd);
+  int reason = errno;
+  pthread_mutex_unlock(&room_lock);
+  errno = reason;
+  return result;
 }
 
 static int Fallocate(const char* name, int fd, off_t offset, off_t length) {
   int (*real)(int, off_t, off_t) = (int (*)(int, off_t, off_t))Real(name);
+  pthread_mutex_lock(&room_lock);
   long long room = Room(fd);
-  if (room < 0) return real(fd, offset, length);
   long long growth = length - Allocated(fd, offset);
-  if (growth > room) return ENOSPC;
-  int result = real(fd, offset, length);
-  if (result == 0 && growth > 0) used += growth;
+  int result = room >= 0 && growth > room ? ENOSPC : real(fd, offset, length);
+  if (room >= 0 && result == 0 && growth > 0) used += growth;
+  pthread_mutex_unlock(&room_lock);
   return result;
 }
 
@@ -189,6 +224,12 @@ static void BeforeOpen(const char* path) {
   if (victim) unlink(victim);
   const char* wait_for = getenv("STRFORGE_FAULT_WAIT_FOR");
   if (wait_for) WaitFor(wait_for);
+  const char* writes = getenv("STRFORGE_FAULT_WAIT_WRITES");
+  struct timespec tick = {0, 10 * 1000 * 1000};
+  for (int i = 0; writes && i < 2000 &&
+                  __atomic_load_n(&covered_writes, __ATOMIC_SEQ_CST) < atol(writes); ++i) {
+    nanosleep(&tick, NULL);
+  }
 }
 
 #define OPEN_SHIM(name, ...)                                            \

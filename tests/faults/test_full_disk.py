@@ -78,6 +78,57 @@ class DiskFillsTest(Case):
         expected["out/1.tbl.txt"] = expected["out/2.tbl.txt"] = file_entry(TEXT)
         self.assertTreeIs(expected)
 
+    # A batch writes new files ahead, unnamed, on the threads that read
+    # ahead: whatever room they take, the batch ends as one that saves in
+    # order does.
+    def test_a_disk_that_fills_ahead_of_the_saves(self):
+        for i in range(1, 7):
+            self.tree.write(f"in/{i}.tbl", TABLE)
+            self.tree.write(f"in/{i}.tbl.txt", TEXT)
+        cases = [
+            # (mode, pattern, source, destination, the bytes saved, the lines of a file)
+            ("/e", "/*.tbl", "in/{}.tbl", "oute/{}.tbl.txt", TEXT,
+             lambda s, d: (loaded(s), exported(s, d))),
+            ("/i", "/*.txt", "in/{}.tbl.txt", "outi/{}.tbl", TABLE,
+             lambda s, d: (imported(s), saved(d))),
+        ]
+        for mode, pattern, source, destination, written, report in cases:
+            with self.subTest(mode=mode):
+                out = destination.split("/")[0]
+                self.tree.write(out + "/keep", b"")
+                before = self.tree.snapshot()
+                room = 2 * len(written) + len(written) // 3
+                result = self.run_tool(mode, self.p("in") + pattern, self.p(out), env=self.faults(
+                    write_path=self.p(out) + "/*", write_limit=room))
+                files = [(self.p(source.format(i)), self.p(destination.format(i)))
+                         for i in (1, 2, 3)]
+                self.assertFailed(result, lines(
+                    *report(*files[0]), *report(*files[1]), report(*files[2])[0]))
+                expected = dict(before)
+                for i in (1, 2):
+                    expected[destination.format(i)] = file_entry(written)
+                self.assertTreeIs(expected)
+
+    def test_a_save_that_finds_the_room_taken_by_files_written_ahead(self):
+        # The first file replaces an old one, in order; the next two are
+        # new, and written ahead, before the first is saved, into all but a
+        # third of the room. The first is saved once they are given up, and
+        # the batch goes on in order: the third does not fit.
+        for i in (1, 2, 3):
+            self.tree.write(f"in/{i}.tbl", TABLE)
+        self.tree.write("out/1.tbl.txt", b"an older export")
+        before = self.tree.snapshot()
+        env = self.fill_after(2 * len(TEXT) + len(TEXT) // 3)
+        env.update(self.faults(open_path="*/out/.strforge-*", wait_writes=2))
+        result = self.run_tool("/e", self.p("in") + "/*.tbl", self.p("out"), env=env)
+        done = [(self.p(f"in/{i}.tbl"), self.p(f"out/{i}.tbl.txt")) for i in (1, 2)]
+        self.assertFailed(result, lines(
+            *[t for s, d in done for t in (loaded(s), exported(s, d))],
+            loaded(self.p("in/3.tbl"))))
+        expected = dict(before)
+        expected["out/1.tbl.txt"] = expected["out/2.tbl.txt"] = file_entry(TEXT)
+        self.assertTreeIs(expected)
+
 
 class InPlaceFillsTest(Case):
     """Where the directory takes no new file, an existing destination is
