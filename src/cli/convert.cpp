@@ -24,12 +24,7 @@ Reporter& StdReporter() {
 }
 
 WrittenFiles::WrittenFiles(const std::vector<std::string>& sources, Identify identify)
-    : sources_(sources), identify_(std::move(identify)) {
-  pending_.reserve(sources.size());
-  size_t room = 4;
-  while (room < 2 * sources.size()) room *= 2;
-  slots_.resize(room);
-}
+    : sources_(sources), identify_(std::move(identify)) {}
 
 size_t WrittenFiles::Start(const FileId& id) const {
   const uint64_t mixed = (id.index ^ (id.volume * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu;
@@ -43,11 +38,17 @@ void WrittenFiles::Insert(const FileId& id, size_t k) {
 }
 
 size_t WrittenFiles::Find(const FileId& id) {
-  for (size_t k : pending_) {
-    FileId written;
-    if (identify_(k, &written)) Insert(written, k);
+  if (slots_.empty()) {
+    // Made on first use, once, for every source: a batch whose saves never
+    // find a file where they write (a new tree) never needs it.
+    size_t room = 4;
+    while (room < 2 * sources_.size()) room *= 2;
+    slots_.resize(room);
   }
-  pending_.clear();
+  for (; looked_up_ < written_.size(); ++looked_up_) {
+    FileId written;
+    if (written_[looked_up_] && identify_(looked_up_, &written)) Insert(written, looked_up_);
+  }
   for (size_t at = Start(id); slots_[at].source != npos; at = (at + 1) & (slots_.size() - 1)) {
     if (slots_[at].id == id) return slots_[at].source;
   }

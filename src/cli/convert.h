@@ -49,7 +49,10 @@ class WrittenFiles {
   // For a batch of these sources, each written at most once.
   WrittenFiles(const std::vector<std::string>& sources, Identify identify);
   // Source `k` was converted into its destination.
-  void Add(size_t k) { pending_.push_back(k); }
+  void Add(size_t k) {
+    if (written_.size() <= k) written_.resize(k + 1);
+    written_[k] = true;
+  }
   // The source converted into the file `id`, or npos. The files written
   // since the last call are looked up first, each once.
   size_t Find(const FileId& id);
@@ -65,8 +68,10 @@ class WrittenFiles {
 
   const std::vector<std::string>& sources_;
   const Identify identify_;
-  std::vector<size_t> pending_;  // written, not yet looked up
-  std::vector<Slot> slots_;      // open addressing, never more than half full
+  std::vector<bool> written_;    // by source: converted into its destination
+  size_t looked_up_ = 0;         // the sources below it are in slots_
+  std::vector<Slot> slots_;      // open addressing, never more than half full; made
+                                 // at the first Find
 };
 
 class Conversion {
