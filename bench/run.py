@@ -269,8 +269,9 @@ class Bench:
 
         # The list of paths is the only thing a batch may grow by. The peak
         # of a run moves by some pages from run to run (where the image and
-        # its heap land, how far the workers are ahead): the least of three
-        # runs each.
+        # its heap land): the least of three runs each, pinned to one CPU,
+        # where no worker runs ahead by however much its turn allows, which
+        # moved the figure by a hundred bytes a file from run to run.
         single = self.path("single.txt")
         biggest = max(files_below(self.tree).values(), key=os.path.getsize)
         _, one_rss = self.tool("/e", biggest, single)
@@ -278,7 +279,7 @@ class Bench:
         def least_rss(tree):
             peaks = []
             for _ in range(3):
-                peaks.append(self.tool("/e", tree + "/*.tbl", out)[1])
+                peaks.append(self.tool("/e", tree + "/*.tbl", out, cpu=cpu)[1])
                 remove(out)
             return min(peaks)
         rss1, rss4 = least_rss(self.tree), least_rss(self.tree4)
