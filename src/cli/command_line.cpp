@@ -46,11 +46,6 @@ int KeyIndex(std::string_view argument, const CommandStyle& style) {
   return -1;
 }
 
-bool EndsWithFolded(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         SameFolded(text.substr(text.size() - suffix.size()), suffix);
-}
-
 // The form that keeps a mask from the shell, for the mode in use.
 std::string QuotedMaskHint(TConvertMode mode) {
   return mode == Import ? "quote it, as in: strforge /i 'dir/*.txt' destination"
@@ -63,6 +58,11 @@ bool IsBlank(char c) {
 }
 
 }  // namespace
+
+bool EndsWithFolded(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         SameFolded(text.substr(text.size() - suffix.size()), suffix);
+}
 
 bool HasWildcards(std::string_view path) {
   return path.find_first_of("?*") != std::string_view::npos;

@@ -23,6 +23,9 @@ extern std::string TxtPath;  // the .txt side, source or destination
 
 // True if the path holds "?" or "*" anywhere.
 bool HasWildcards(std::string_view path);
+// True when `text` ends with `suffix`, their letters A to Z folded as the
+// keys' are.
+bool EndsWithFolded(std::string_view text, std::string_view suffix);
 
 // Cuts a whole command line (program name first) into its arguments by the
 // Windows console rule: blanks are bytes 1 to 32, pairs of quotes where an

@@ -10,12 +10,6 @@ namespace {
 
 const char kPrefix[] = "strforge: ";
 
-std::string Count(uint64_t n, std::string_view one, std::string_view many) {
-  std::string text = Grouped(n);
-  text += ' ';
-  text += n == 1 ? one : many;
-  return text;
-}
 
 std::string EntryName(uint64_t index) {
   return "entry " + Grouped(index) + " (line " + Grouped(index + 1) + ")";
@@ -362,6 +356,13 @@ void DiagnoseFailure(const TblFailure& failure) noexcept {
   } catch (...) {
     // Out of memory: the report itself still follows.
   }
+}
+
+std::string Count(uint64_t n, std::string_view one, std::string_view many) {
+  std::string text = Grouped(n);
+  text += ' ';
+  text += n == 1 ? one : many;
+  return text;
 }
 
 std::string Grouped(uint64_t n) {

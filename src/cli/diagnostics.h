@@ -60,6 +60,8 @@ void DiagnoseOutOfMemory(std::string_view path) noexcept;
 
 // 2048 as "2,048".
 std::string Grouped(uint64_t n);
+// The grouped number, a blank, and `one` or `many` as the number takes.
+std::string Count(uint64_t n, std::string_view one, std::string_view many);
 // A system's message on one line: a run of control bytes becomes a blank.
 std::string OneLine(std::string_view text);
 // A path with its control bytes (0 to 31, 127) escaped, so that no name

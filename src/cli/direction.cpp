@@ -1,5 +1,6 @@
 #include "cli/direction.h"
 
+#include "cli/command_line.h"
 #include "cli/diagnostics.h"
 #include "cli/warnings.h"
 #include "fsutil/paths.h"
@@ -31,17 +32,6 @@ constexpr Road kImportRoad = {
     Step::kReportLoaded, Step::kEncode, Step::kSave,  Step::kReportSaved,
 };
 static_assert(EveryStepOnce(kExportRoad) && EveryStepOnce(kImportRoad));
-
-// A table's name ends in ".tbl", in any case.
-bool EndsWithTbl(std::string_view path) {
-  static const char kTbl[] = ".tbl";
-  if (path.size() < 4) return false;
-  for (size_t i = 0; i < 4; ++i) {
-    const char c = path[path.size() - 4 + i];
-    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kTbl[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -101,7 +91,7 @@ const Direction kImport = {
     },
     // A table's text is named for the table: "a.tbl.txt" for "a.tbl".
     .batch_warning = [](const FilePair& files) {
-      return EndsWithTbl(files.destination.str())
+      return EndsWithFolded(files.destination.str(), ".tbl")
                  ? std::string()
                  : NotATableWarning(files.source.str(), files.destination.str());
     },

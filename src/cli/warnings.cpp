@@ -7,10 +7,6 @@
 namespace strforge {
 namespace {
 
-std::string Counted(uint64_t n, std::string_view one, std::string_view many) {
-  return Grouped(n) + " " + std::string(n == 1 ? one : many);
-}
-
 std::string Head(std::string_view path) { return PrintablePath(path) + ": warning: "; }
 
 struct Tally {
@@ -39,12 +35,12 @@ std::string WarningSummary() {
   const Tally& tally = TheTally();
   if (tally.lines == 0) return std::string();
   std::string about;
-  if (!tally.files.empty()) about = Counted(tally.files.size(), "file", "files");
+  if (!tally.files.empty()) about = Count(tally.files.size(), "file", "files");
   if (!tally.directories.empty()) {
     if (!about.empty()) about += " and ";
-    about += Counted(tally.directories.size(), "directory", "directories");
+    about += Count(tally.directories.size(), "directory", "directories");
   }
-  return Counted(tally.lines, "warning", "warnings") + " about " + about;
+  return Count(tally.lines, "warning", "warnings") + " about " + about;
 }
 
 void WriteWarningSummary() {
@@ -74,7 +70,7 @@ std::string SearchGapWarning(const SearchGap& gap, std::string_view reason, size
             "), so nothing in it or below it is converted";
     return line;
   }
-  return Head(gap.dir) + Counted(gap.too_long, "file here that matches has a path", 
+  return Head(gap.dir) + Count(gap.too_long, "file here that matches has a path", 
                                  "files here that match have paths") +
          " longer than the " + Grouped(path_limit) +
          " bytes this build can open, so they are reported missing";

@@ -54,6 +54,22 @@ void TTblFile::Fail(TblFailure failure) {
   ThrowTableException(exception_ptr_);
 }
 
+void TTblFile::Write(const std::string& path, std::string_view bytes, SaveAccess access,
+                     TblErrorCode code, TblStep directory_step, TblStep write_step,
+                     const DirectoryFailure* missing_directory, TblSaveGuard* guard,
+                     TblFailure& failure) {
+  if (missing_directory) {
+    failure.directory = missing_directory->dir;
+    failure.sys_error = missing_directory->error;
+    Fail(code, directory_step, failure);
+  }
+  if (!disk_.ReplaceFile(path, bytes, access, &failure.sys_error, guard)) {
+    failure.step = write_step;
+    if (guard) guard->Refusal(&failure);
+    Fail(code, failure.step, failure);
+  }
+}
+
 void TTblFile::Fire(const TTblHook& hook, uint32_t index) {
   if (hook.Assigned()) hook.Callback(hook.Context, *this, index);
 }

@@ -183,6 +183,13 @@ class TTblFile {
   // Records what failed and raises it.
   [[noreturn]] void Fail(TblFailure failure);
   [[noreturn]] void Fail(TblErrorCode code, TblStep step, TblFailure failure);
+  // The write of both saves: the bytes go to `path`, or the save fails with
+  // `code`, at `directory_step` for a directory that could not be made,
+  // else at `write_step` or the step the guard refused at.
+  void Write(const std::string& path, std::string_view bytes, SaveAccess access,
+             TblErrorCode code, TblStep directory_step, TblStep write_step,
+             const DirectoryFailure* missing_directory, TblSaveGuard* guard,
+             TblFailure& failure);
   void Fire(const TTblHook& hook, uint32_t index);
   // Keeps the stamp of the file a load has just read.
   void KeepStamp(InputFile& file) { has_loaded_stamp_ = file.Stamp(&loaded_stamp_); }

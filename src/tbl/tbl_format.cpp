@@ -172,16 +172,8 @@ bool TTblFile::SaveTblBytes(const std::string& path, std::string_view bytes,
                             const DirectoryFailure* missing_directory,
                             TblSaveGuard* guard) {
   TblFailure failure{.path = path, .count = Items.size()};
-  if (missing_directory) {
-    failure.directory = missing_directory->dir;
-    failure.sys_error = missing_directory->error;
-    Fail(kTblCannotWrite, TblStep::kSaveTblDirectory, failure);
-  }
-  if (!disk_.ReplaceFile(path, bytes, SaveAccess::ReadWrite, &failure.sys_error, guard)) {
-    failure.step = TblStep::kSaveTblWrite;
-    if (guard) guard->Refusal(&failure);
-    Fail(kTblCannotWrite, failure.step, failure);
-  }
+  Write(path, bytes, SaveAccess::ReadWrite, kTblCannotWrite, TblStep::kSaveTblDirectory,
+        TblStep::kSaveTblWrite, missing_directory, guard, failure);
   if (Items.empty()) {
     Fail(kTblEmpty, TblStep::kSaveTblNoEntries, failure);
   }

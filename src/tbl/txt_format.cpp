@@ -152,16 +152,8 @@ bool TTblFile::SaveTxtBytes(const std::string& path, std::string_view bytes,
                             TblSaveGuard* guard) {
   if (Items.empty()) return false;
   TblFailure failure{.path = path, .count = Items.size()};
-  if (missing_directory) {
-    failure.directory = missing_directory->dir;
-    failure.sys_error = missing_directory->error;
-    Fail(kTblCannotWriteTxt, TblStep::kSaveTxtDirectory, failure);
-  }
-  if (!disk_.ReplaceFile(path, bytes, SaveAccess::Write, &failure.sys_error, guard)) {
-    failure.step = TblStep::kSaveTxtWrite;
-    if (guard) guard->Refusal(&failure);
-    Fail(kTblCannotWriteTxt, failure.step, failure);
-  }
+  Write(path, bytes, SaveAccess::Write, kTblCannotWriteTxt, TblStep::kSaveTxtDirectory,
+        TblStep::kSaveTxtWrite, missing_directory, guard, failure);
   // An entry is written only once the whole file is in place, so the hook
   // follows the save then, and a save that fails reports no entry.
   for (size_t i = 0; i < Items.size(); ++i) Fire(OnSaveTxt, static_cast<uint32_t>(i));
