@@ -30,6 +30,36 @@ std::string ReadStopped(const TblFailure& failure) {
          Count(failure.file_size, "byte", "bytes");
 }
 
+const char* EncodingName(TxtUtf16 utf16) {
+  return utf16 == TxtUtf16::kLittle ? "UTF-16 little-endian" : "UTF-16 big-endian";
+}
+
+struct Mark {
+  const char* bytes;
+  const char* name;
+  size_t length;
+};
+
+const Mark& MarkOf(TxtBom bom) {
+  static const Mark marks[] = {{"", "", 0},
+                               {"EF BB BF", "UTF-8", 3},
+                               {"FF FE", "UTF-16 little-endian", 2},
+                               {"FE FF", "UTF-16 big-endian", 2}};
+  return marks[static_cast<size_t>(bom)];
+}
+
+// Text that 8-bit lines would cut at the NUL of its first letter.
+std::string Utf16Text(const TblFailure& f) {
+  const std::string seen =
+      f.bom == TxtBom::kNone
+          ? std::string()
+          : "it begins with the byte-order mark " + std::string(MarkOf(f.bom).bytes) + " and ";
+  return "the text file is " + std::string(EncodingName(f.utf16)) + " text (" + seen +
+         "line 1 has a NUL in every other byte), and the tool reads 8-bit bytes as they "
+         "stand, so nothing was imported; save the file in the game's 8-bit code page, as it "
+         "was exported";
+}
+
 // No default: a step added to the table does not compile until it is worded.
 std::string Reason(const TblFailure& f, std::string_view reason) {
   switch (f.step) {
@@ -85,6 +115,8 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
       return "the text file begins with a NUL byte, so it holds no lines: it looks like UTF-16 "
              "big-endian text (a NUL in every other byte), and the tool reads 8-bit bytes as "
              "they stand; save the file in the game's 8-bit code page, as it was exported";
+    case TblStep::kLoadTxtUtf16Text:
+      return Utf16Text(f);
     case TblStep::kSaveTxtWrite:
       return WithReason("cannot write the text file", f, reason);
     case TblStep::kSaveIsSource:
@@ -141,41 +173,14 @@ std::string EscapeTextIn(const std::string& entry, std::string* excerpt) {
   return "\"" + text + "\"";
 }
 
-const char* EncodingName(TxtUtf16 utf16) {
-  return utf16 == TxtUtf16::kLittle ? "UTF-16 little-endian" : "UTF-16 big-endian";
-}
-
 // What the bytes of a .txt show that an export never writes there: an
 // editor or a script that changed more than the text.
 void ByteWarnings(const std::vector<std::string>& items, const TxtFindings& f,
                   Warnings* warnings) {
   const std::string gets = "the table gets " + Count(items.size(), "entry", "entries");
-  struct Mark {
-    const char* bytes;
-    const char* name;
-    size_t length;
-  };
-  const Mark marks[] = {{"", "", 0},
-                        {"EF BB BF", "UTF-8", 3},
-                        {"FF FE", "UTF-16 little-endian", 2},
-                        {"FE FF", "UTF-16 big-endian", 2}};
-  const Mark& mark = marks[static_cast<size_t>(f.bom)];
-  if (f.utf16 != TxtUtf16::kNone) {
-    // Its NUL bytes are what cuts the text; they are told here, not below.
-    const std::string seen =
-        f.bom == TxtBom::kNone
-            ? std::string()
-            : "it begins with the byte-order mark " + std::string(mark.bytes) + " and ";
-    std::string cut = "the first NUL cuts line 1 short";
-    if (f.nul_end_line > 0) {
-      cut += " and the one at the start of line " + Grouped(f.nul_end_line + 1) +
-             " ends the text";
-    }
-    warnings->Add("the file is " + std::string(EncodingName(f.utf16)) + " text (" + seen +
-                  "line 1 has a NUL in every other byte), and the tool reads 8-bit bytes as "
-                  "they stand: " + cut + ", so " + gets +
-                  "; save the file in the game's 8-bit code page, as it was exported");
-  } else if (f.bom != TxtBom::kNone) {
+  const Mark& mark = MarkOf(f.bom);
+  // UTF-16 text is refused by the load (kLoadTxtUtf16Text) and never gets here.
+  if (f.bom != TxtBom::kNone) {
     warnings->Add("the file begins with " + std::string(mark.bytes) + ", the byte-order mark of " +
                   mark.name + ", and the tool reads 8-bit bytes as they stand: " + EntryName(0) +
                   " gets these " + Grouped(mark.length) +
@@ -185,10 +190,9 @@ void ByteWarnings(const std::vector<std::string>& items, const TxtFindings& f,
 
   if (f.lf_only_lines > 0) {
     warnings->Add("the file holds line feeds (LF) but not a single CR: its line ends were "
-                  "turned into LF, so it reads as one entry of " +
-                  Count(f.lf_only_lines, "line", "lines") +
-                  ", LF bytes and all; give it back CR LF line ends, which an export writes "
-                  "between entries");
+                  "turned into LF, so it is read with LF line ends, and " + gets +
+                  ", one a line; give it back CR LF line ends, which an export writes "
+                  "between entries and other tools keep");
   } else {
     warnings->Each(f.lone_lf, [](const TxtSighting& s) {
       return EntryName(s.line) +
