@@ -1,6 +1,6 @@
 #include "cli/command_line.h"
 
-#include "cli/diagnostics.h"
+#include "cli/wording.h"
 #include "fsutil/paths.h"
 
 namespace strforge {
