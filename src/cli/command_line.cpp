@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/diagnostics.h"
+#include "cli/wording.h"
 #include "fsutil/paths.h"
 
 namespace strforge {

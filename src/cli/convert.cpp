@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "cli/diagnostics.h"
+#include "cli/failure_wording.h"
 #include "console/console.h"
 
 namespace strforge {

@@ -447,6 +447,36 @@ class BatchTest(Case):
                                                            self.p("out/" + f)))
             for f in done))
 
+class EditingRecipeTest(Case):
+    """The sed command that the README gives for editing every line of an
+    export keeps its CR LF line ends and reaches the last line, which has
+    none: the import gives back every entry, edited, and no warning."""
+
+    def readme_recipe(self):
+        readme = os.path.join(os.path.dirname(__file__), "..", "..", "README.md")
+        with open(readme, encoding="utf-8") as f:
+            found = re.findall(r"^ +sed '([^']*)' uitext\.txt > uitext-mod\.txt$", f.read(), re.M)
+        self.assertEqual(len(found), 1, "the README's sed recipe")
+        return found[0]
+
+    def test_the_sed_recipe(self):
+        if not shutil.which("sed"):
+            self.skipTest("no sed")
+        script = self.readme_recipe()
+        for entries in ([b"Start", b"Quit<13><10>", b"End"], [b"one"]):
+            with self.subTest(entries=entries):
+                self.tree.write("a.tbl", tbl(*(e.replace(b"<13><10>", b"\r\n") for e in entries)))
+                self.assertEqual(self.run_tool("/e", "a.tbl", "a.txt")[0], 0)
+                with open(self.tree.at("a.txt"), "rb") as source, \
+                        open(self.tree.at("mod.txt"), "wb") as edited:
+                    subprocess.run(["sed", script], stdin=source, stdout=edited, check=True)
+                self.assertRun(("/i", "mod.txt", "mod.tbl"),
+                               BANNER + lines(imported(self.p("mod.txt")),
+                                              saved(self.p("mod.tbl"))))
+                self.assertEqual(self.tree.read("mod.tbl"), tbl(*(
+                    e.replace(b"<13><10>", b"\r\n") + b" (mod)" for e in entries)))
+
+
 # What a refusal says on standard error, after "strforge: ".
 HINT_E = "quote it, as in: strforge /e 'dir/*.tbl' destination"
 HINT_I = "quote it, as in: strforge /i 'dir/*.txt' destination"
