@@ -226,9 +226,8 @@ class TerminalScreenTest(unittest.TestCase):
         self.assertEqual(rows[-4:], banner(80) + [INVALID])
 
     def test_prompt_starts_its_own_row(self):
-        # The invalid-parameters line has no line break of its own: the run
-        # ends the row it leaves open, and only that one (at 67 columns the
-        # line fills its row, and the wrap ends it).
+        # The invalid-parameters line ends its own row, and the run adds no
+        # empty row after it (at 67 columns the line fills its row exactly).
         for width in (80, 36, 67):
             for start, before, first in (("top", "", []), ("mid-row", "printf abc;", ["abc"]),
                                          ("last row", to_last_row(), []),
@@ -307,9 +306,9 @@ class CursorQueryTest(unittest.TestCase):
     SLACK = 0.03
 
     def run_on_terminal(self, typed_before=b"", answer=None, env=None, on_query=None,
-                        expect_code=0):
-        """Runs the program with no arguments, TERM=xterm unless `env` says
-        otherwise; `answer` is written to the terminal when the query shows,
+                        expect_code=2):
+        """Runs the program with no arguments (exit code 2 for the empty
+        command line), TERM=xterm unless `env` says otherwise; `answer` is written to the terminal when the query shows,
         or `on_query(master, program)` is called then. Returns the output,
         the input it left, and how long the output stood still after the
         query."""
@@ -361,7 +360,7 @@ class CursorQueryTest(unittest.TestCase):
         self.assertEqual(program.wait(), expect_code)
         self.took = time.monotonic() - started
         self.modes_after = termios.tcgetattr(slave)
-        if expect_code == 0:
+        if expect_code == 2:
             self.assertIn(INVALID.encode(), out)
         return out, leftover_input(slave), still
 
@@ -464,11 +463,11 @@ class RedirectedOutputTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0)
 
     def test_plain_run_bytes(self):
+        # The invalid-parameters line goes to standard error, as one line.
         done = self.run_program([], subprocess.PIPE)
-        self.assertEqual(done.stdout,
-                         b"STRFORGE v1.00Converts string tables .tbl <-> .txt" +
-                         INVALID.encode("ascii"))
-        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stdout, b"STRFORGE v1.00Converts string tables .tbl <-> .txt")
+        self.assertEqual(done.stderr, INVALID.encode("ascii") + b"\n")
+        self.assertEqual(done.returncode, 2)
 
     def test_failed_writes_are_reported(self):
         reader, writer = os.pipe()
