@@ -79,7 +79,7 @@ def main():
     parser.add_argument("--strforge", help="the tool (default: BUILD/src/strforge)")
     parser.add_argument("--baseline", help="another strforge timed in the same rounds")
     parser.add_argument("--place", action="append", required=True,
-                        help="NAME=DIR: time on the file system of DIR (say ext4=., tmpfs=/dev/shm)")
+                        help="NAME=DIR: time on the file system of DIR (ext4=., tmpfs=/dev/shm)")
     parser.add_argument("--files", default="2000,20000", help="tree sizes, comma-separated")
     parser.add_argument("--dirs", type=int, default=20)
     parser.add_argument("--sizes", default="2000,6000", help="LEAST,MOST bytes of a table")
