@@ -501,14 +501,17 @@ class RunWarningTest(Case):
                     summary(2, directories=1)], 0)
 
     def test_a_source_whose_path_is_too_long(self):
-        name = self.p("n" * (path_limit() + 10 - len(self.p(""))) + ".tbl")
-        self.assertGreater(len(name), path_limit())
-        for mode in ("/e", "/i"):
-            with self.subTest(mode):
-                self.check([mode, name, "out"], [missing(name)],
-                           [f"{name}: warning: the path is {len(name):,} bytes long, longer "
-                            f"than the {path_limit():,} bytes this build can open",
-                            summary(1, files=1)], 0)
+        # A path as long as the build can open is only missing; one byte
+        # more is also too long.
+        for extra in (0, 1, 10):
+            name = self.p("n" * (path_limit() + extra - len(self.p("n.tbl")) + 1) + ".tbl")
+            self.assertEqual(len(name), path_limit() + extra)
+            warnings = [] if extra == 0 else [
+                f"{name}: warning: the path is {len(name):,} bytes long, longer than the "
+                f"{path_limit():,} bytes this build can open", summary(1, files=1)]
+            for mode in ("/e", "/i"):
+                with self.subTest(mode=mode, extra=extra):
+                    self.check([mode, name, "out"], [missing(name)], warnings, 0)
 
     def test_both_streams_in_one_pipe_keep_the_order_of_events(self):
         self.tree.write("in/a.tbl", tbl(b"plain"))

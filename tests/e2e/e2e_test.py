@@ -93,21 +93,25 @@ class Case(unittest.TestCase):
 
 
 class CommandLineTest(Case):
+    def assertInvalid(self, args):
+        rc, out, err = self.run_tool(*args)
+        self.assertEqual((out, err, rc), TOOL.invalid())
+
     def test_empty_command_line(self):
-        self.assertRun([], BANNER + INVALID)
+        self.assertInvalid([])
 
     def test_help(self):
         self.assertRun(["/?"], BANNER + HELP)
 
     def test_help_with_a_path_is_invalid(self):
-        self.assertRun(["/?", "x"], BANNER + INVALID)
+        self.assertInvalid(["/?", "x"])
 
     def test_invalid_lines(self):
         # More than two paths: ShellHabitsTest.
         for args in (["/e", "a.tbl"], ["/i", "a.txt"], ["a.tbl", "/e", "b.txt"],
                      ["/x"], ["/e"]):
             with self.subTest(args=args):
-                self.assertRun(args, BANNER + INVALID)
+                self.assertInvalid(args)
         self.assertEqual(self.tree.files(), {})
 
     def test_last_key_wins(self):
@@ -510,6 +514,7 @@ class ShellHabitsTest(Case):
         p = self.p
         invalid = ("invalid",)
         help_screen = ("help",)
+        long_help = ("long help",)
 
         def export_to(dest):
             return ("ran", [loaded(p("a.tbl")), exported(p("a.tbl"), p(dest))], {dest: b"a"})
@@ -540,8 +545,8 @@ class ShellHabitsTest(Case):
             (["-E", "a.tbl", "b.tbl"], ("refused", over_tbl(p("b.tbl"))), invalid),
             (["-?"], help_screen, invalid),
             (["-h"], help_screen, invalid),
-            (["--HELP"], help_screen, invalid),
-            (["-e", "a.tbl", "new.txt", "--help"], help_screen, invalid),
+            (["--HELP"], long_help, invalid),
+            (["-e", "a.tbl", "new.txt", "--help"], long_help, invalid),
             (["/e", "a.tbl", "new.txt", "-i"], ("ran", [missing(p("new.txt"))], {}),
              export_to("new.txt")),
             # Any other argument that begins with "-" is a path.
@@ -563,13 +568,18 @@ class ShellHabitsTest(Case):
                 rc, out, err = self.run_tool(*args)
                 expected = dict(self.FILES)
                 kind = outcome[0]
+                code = 0
                 if kind == "refused":
-                    self.assertEqual((out, err), (BANNER + INVALID,
-                                                  b"strforge: " + outcome[1].encode() + b"\n"))
+                    self.assertEqual((out, err, rc), TOOL.invalid(outcome[1]))
+                    code = rc
                 elif kind == "invalid":
-                    self.assertEqual((out, err), (BANNER + INVALID, b""))
+                    self.assertEqual((out, err, rc), TOOL.invalid())
+                    code = rc
                 elif kind == "help":
                     self.assertEqual((out, err), (BANNER + HELP, b""))
+                elif kind == "long help":
+                    self.assertEqual((out[:len(BANNER + HELP)], err), (BANNER + HELP, b""))
+                    self.assertIn(b" K E Y S ", out)
                 else:
                     self.assertEqual(out, BANNER + lines(*outcome[1]))
                     if len(outcome) > 3:  # the search's warning, then the count
@@ -578,7 +588,7 @@ class ShellHabitsTest(Case):
                     else:
                         self.assertEqual(err, b"")
                     expected.update(outcome[2])
-                self.assertEqual(rc, 0)
+                self.assertEqual(rc, code)
                 self.assertEqual(self.tree.files(), expected)
 
 
