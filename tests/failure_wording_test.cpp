@@ -169,6 +169,32 @@ TEST(FailureWordingTest, FailureLinesFromTheOperations) {
              "UTF-16 big-endian text (a NUL in every other byte), and the tool reads 8-bit "
              "bytes as they stand; save the file in the game's 8-bit code page, as it was "
              "exported (code 7)"},
+      {"7: UTF-16 little-endian text with its byte-order mark",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "\xFF\xFEN\0e\0w\0\r\0\n\0Q\0"s);
+         t.LoadTxt(txt);
+       },
+       txt + ": the text file is UTF-16 little-endian text (it begins with the byte-order mark "
+             "FF FE and line 1 has a NUL in every other byte), and the tool reads 8-bit bytes "
+             "as they stand, so nothing was imported; save the file in the game's 8-bit code "
+             "page, as it was exported (code 7)"},
+      {"7: UTF-16 big-endian text with its byte-order mark",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "\xFE\xFF\0N\0e\0w"s);
+         t.LoadTxt(txt);
+       },
+       txt + ": the text file is UTF-16 big-endian text (it begins with the byte-order mark "
+             "FE FF and line 1 has a NUL in every other byte), and the tool reads 8-bit bytes "
+             "as they stand, so nothing was imported; save the file in the game's 8-bit code "
+             "page, as it was exported (code 7)"},
+      {"7: UTF-16 little-endian text without a byte-order mark",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "N\0a\0m\0e\0"s);
+         t.LoadTxt(txt);
+       },
+       txt + ": the text file is UTF-16 little-endian text (line 1 has a NUL in every other "
+             "byte), and the tool reads 8-bit bytes as they stand, so nothing was imported; "
+             "save the file in the game's 8-bit code page, as it was exported (code 7)"},
       {"7: a NUL, then a text that only starts like UTF-16",
        [&](MemoryDisk& d, TTblFile& t) {
          d.AddFile(txt, "\0N\0e\0w Game"s);

@@ -21,6 +21,21 @@ std::string ReadStopped(const TblFailure& failure) {
          Count(failure.file_size, "byte", "bytes");
 }
 
+// Text that 8-bit lines would cut at the NUL of its first letter.
+std::string Utf16Text(const TblFailure& f) {
+  const bool little = f.utf16 == TxtUtf16::kLittle;
+  const std::string seen =
+      f.bom == TxtBom::kNone
+          ? std::string()
+          : std::string("it begins with the byte-order mark ") +
+                (f.bom == TxtBom::kUtf16Little ? "FF FE" : "FE FF") + " and ";
+  return std::string("the text file is UTF-16 ") + (little ? "little" : "big") +
+         "-endian text (" + seen +
+         "line 1 has a NUL in every other byte), and the tool reads 8-bit bytes as they "
+         "stand, so nothing was imported; save the file in the game's 8-bit code page, as it "
+         "was exported";
+}
+
 // No default: a step added to the table does not compile until it is worded.
 std::string Reason(const TblFailure& f, std::string_view reason) {
   switch (f.step) {
@@ -76,6 +91,8 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
       return "the text file begins with a NUL byte, so it holds no lines: it looks like UTF-16 "
              "big-endian text (a NUL in every other byte), and the tool reads 8-bit bytes as "
              "they stand; save the file in the game's 8-bit code page, as it was exported";
+    case TblStep::kLoadTxtUtf16Text:
+      return Utf16Text(f);
     case TblStep::kSaveTxtWrite:
       return WithReason("cannot write the text file", f, reason);
     case TblStep::kSaveIsSource:

@@ -146,9 +146,8 @@ bool QueryCursor(int* column, int* row) {
     // TCSANOW: a mode change that flushes would drop what was typed. Only
     // without ICANON does input show before its line is ended.
     if (tcsetattr(in, TCSANOW, &raw) == 0) {
-      static constexpr char kQuery[] = "\x1b[6n";
-      if (!InputWaiting(in) &&
-          write(STDOUT_FILENO, kQuery, sizeof kQuery - 1) == sizeof kQuery - 1)
+      static constexpr std::string_view kQuery = "\x1b[6n";
+      if (!InputWaiting(in) && WriteAll(STDOUT_FILENO, kQuery) == 0)
         found = ReadCursorReply(in, column, row);
       tcsetattr(in, TCSANOW, &saved);
     }
