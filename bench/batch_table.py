@@ -8,8 +8,8 @@ For each place (a directory on the file system to time), each tree size
 and each of one CPU (taskset -c N, --cpu) and all CPUs, it times strforge /e
 of the generated tree and /i of its export against cp -r of the same tree,
 in interleaved rounds (strforge, cp -r, strforge, cp -r, ...; with
---baseline, a second strforge in the same rounds). A ratio is taken within
-each round, strforge / cp -r; the table shows the median of the rounds and
+--baseline, a second strforge in the same rounds, and the ratio of the two).
+A ratio is taken within each round, strforge / cp -r; the table shows the median of the rounds and
 their least and greatest. On a machine that others use, only such ratios
 mean anything: a round's runs meet the same neighbours.
 
@@ -125,6 +125,10 @@ def main():
                                              timed(["cp", "-r", source, out], pinned, os.devnull)))
                             times = rounds_of(commands, args.rounds, out)
                             cpus = "one CPU" if pinned is not None else "all CPUs"
+                            if "baseline" in tools:
+                                m, lo, hi = ratio(times, "strforge", "baseline")
+                                table.append((name, files, what, cpus, "strforge / baseline",
+                                              m, lo, hi))
                             for label in tools:
                                 m, lo, hi = ratio(times, label)
                                 table.append((name, files, what, cpus, label, m, lo, hi))
@@ -148,7 +152,8 @@ def main():
     print()
     print("| way | " + " | ".join(f"{p}, {c}" for p, c in columns) + " |")
     print("|---|" + "---|" * len(columns))
-    for label in tools:
+    labels = list(tools) + (["strforge / baseline"] if "baseline" in tools else [])
+    for label in labels:
         for what in ("/e", "/i"):
             cells = []
             for p, c in columns:
