@@ -87,13 +87,8 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
              "they stand; save the file in the game's 8-bit code page, as it was exported";
     case TblStep::kSaveTxtWrite:
       return WithReason("cannot write the text file", f, reason);
-    case TblStep::kSaveIsSource:
-      return "the destination is the source file itself (\"" + PrintablePath(f.source) +
-             "\"), which the save would destroy; nothing was written";
-    case TblStep::kSaveWrittenBefore:
-      return "this run has already written this file, converted from \"" +
-             PrintablePath(f.earlier_source) + "\"; converting \"" + PrintablePath(f.source) +
-             "\" over it would lose that, so nothing was written";
+    case TblStep::kSaveRefused:
+      return f.refusal;
   }
   return "failed at a step this tool does not know";  // no failure holds one
 }
