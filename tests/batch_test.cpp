@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/failure_wording.h"
 #include "cli/warnings.h"
 #include "test_conversions.h"
 #include "test_files.h"

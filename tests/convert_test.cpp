@@ -3,6 +3,7 @@
 // run; the same whether the steps that read ran ahead or in the turn, and
 // read again in the turn when the source changed in between.
 #include "cli/convert.h"
+#include "cli/failure_wording.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/diagnostics.h"
+#include "cli/table_warnings.h"
 #include "test_conversions.h"
 #include "test_files.h"
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "cli/diagnostics.h"
+#include "cli/failure_wording.h"
 #include "console/console.h"
 
 namespace strforge {
@@ -10,17 +10,24 @@ namespace {
 
 class ConsoleReporter : public Reporter {
  public:
-  void Line(std::string_view line) override { WriteLine(line); }
+  explicit ConsoleReporter(bool quiet) : quiet_(quiet) {}
+  void Line(std::string_view line) override {
+    if (!quiet_) WriteLine(line);
+  }
   void Warning(std::string_view path, std::string_view warning, WarningAbout about) override {
     WriteWarnings(path, {std::string(warning)}, about);
   }
+
+ private:
+  const bool quiet_;
 };
 
 }  // namespace
 
-Reporter& StdReporter() {
-  static ConsoleReporter reporter;
-  return reporter;
+Reporter& StdReporter(bool quiet) {
+  static ConsoleReporter reporter(false);
+  static ConsoleReporter quiet_reporter(true);
+  return quiet ? quiet_reporter : reporter;
 }
 
 const std::string* WrittenFiles::Find(const FileStamp& file) {
@@ -163,17 +170,6 @@ void Conversion::Restart() {
   table_ = std::make_unique<TTblFile>(disk_);
   warnings_.clear();
   bytes_ = std::string();
-}
-
-std::string SaveOverSourceRefusal(std::string_view source) {
-  return "the destination is the source file itself (\"" + PrintablePath(source) +
-         "\"), which the save would destroy; nothing was written";
-}
-
-std::string WrittenBeforeRefusal(std::string_view earlier_source, std::string_view source) {
-  return "this run has already written this file, converted from \"" +
-         PrintablePath(earlier_source) + "\"; converting \"" + PrintablePath(source) +
-         "\" over it would lose that, so nothing was written";
 }
 
 void ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,

@@ -34,8 +34,9 @@ class Reporter {
   virtual void Warning(std::string_view path, std::string_view warning, WarningAbout about) = 0;
 };
 
-// Report lines through the process's console, warnings as diagnostics.
-Reporter& StdReporter();
+// Report lines through the process's console, warnings as diagnostics;
+// `quiet`, no report lines at all.
+Reporter& StdReporter(bool quiet = false);
 
 // The files a batch has written, each with its stamp and the source that
 // was converted into it, so that no file is written twice by one run. The
@@ -128,11 +129,6 @@ class Conversion {
   bool saved_ = false;
   const DirectoryFailure* missing_directory_ = nullptr;  // for the save
 };
-
-// Why a save is refused (TblFailure::refusal): its destination is the
-// source itself; this run wrote it already, from `earlier_source`.
-std::string SaveOverSourceRefusal(std::string_view source);
-std::string WrittenBeforeRefusal(std::string_view earlier_source, std::string_view source);
 
 // Converts one file, all of it in order.
 void ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,

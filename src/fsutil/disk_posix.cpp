@@ -3,7 +3,6 @@
 // early in disk_prepared_posix.cpp.
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/write_all.h"
 #include "fsutil/disk_posix.h"
 
 namespace strforge {
@@ -71,26 +71,9 @@ class PosixInputFile : public InputFile {
 }  // namespace
 
 bool WriteAll(int fd, std::string_view bytes, SysError* error) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done,
-                      std::min<size_t>(bytes.size() - done, 1 << 30));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A descriptor shared with others may have been left non-blocking,
-      // and its flags are not ours to change: wait until it takes more.
-      const int reason = errno;
-      pollfd ready = {fd, POLLOUT, 0};
-      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
-      errno = reason;
-    }
-    if (n <= 0) {
-      *error = n < 0 ? errno : ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  int failed = strforge::WriteAll(fd, bytes);
+  if (failed != 0) *error = failed == kNothingWritten ? ENOSPC : failed;
+  return failed == 0;
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/write_all.h"
 #include "fsutil/disk_win32.h"
 
 namespace strforge {
@@ -75,21 +76,9 @@ class Win32InputFile : public InputFile {
 }  // namespace
 
 bool WriteAll(HANDLE handle, std::string_view bytes, SysError* error) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 30));
-    DWORD written = 0;
-    if (!::WriteFile(handle, bytes.data() + done, chunk, &written, nullptr)) {
-      *error = static_cast<SysError>(GetLastError());
-      return false;
-    }
-    if (written == 0) {
-      *error = ERROR_DISK_FULL;
-      return false;
-    }
-    done += written;
-  }
-  return true;
+  int failed = strforge::WriteAll(reinterpret_cast<Descriptor>(handle), bytes);
+  if (failed != 0) *error = failed == kNothingWritten ? ERROR_DISK_FULL : failed;
+  return failed == 0;
 }
 
 namespace {

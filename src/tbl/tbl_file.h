@@ -70,6 +70,7 @@ enum class TblStep {
   kLoadTxtEmpty,     // [7] no lines: the file is empty
   kLoadTxtFirstNul,  // [7] no lines: its first byte is NUL
   kLoadTxtUtf16,     // [7] no lines: its first byte is the NUL of UTF-16 big-endian text
+  kLoadTxtUtf16Text,  // [7] UTF-16 text, which 8-bit lines would cut at its NULs: utf16, bom
 
   // SaveTxt.
   kSaveTxtDirectory,  // [8] its directory could not be made: directory, sys_error
@@ -99,7 +100,9 @@ struct TblFailure {
   uint64_t previous_offset = 0;  // offset `index` - 1
   uint64_t entry_start = 0;      // where entry `index` would begin in the file
   uint64_t entry_length = 0;     // its length, decoded
-  std::string refusal = {};      // why the table's user refused the save
+  TxtUtf16 utf16 = TxtUtf16::kNone;  // the UTF-16 text found
+  TxtBom bom = TxtBom::kNone;        // and the byte-order mark before it
+  std::string refusal = {};          // why the table's user refused the save
 };
 
 // The two forms a table is saved in.
