@@ -46,7 +46,7 @@ Conversion::Conversion(Disk& disk, const Direction& direction, FilePair files,
     : disk_(disk), direction_(direction), files_(std::move(files)), written_(written),
       index_(index), table_(std::make_unique<TTblFile>(disk)) {}
 
-bool Conversion::PrepareEarly() {
+bool Conversion::PrepareEarly(bool name_now) {
   for (Step step : direction_.steps) {
     if (!RunsEarly(step)) continue;
     if (!ReadStep(step, /*early=*/true)) return false;
@@ -58,7 +58,7 @@ bool Conversion::PrepareEarly() {
       return false;
     }
   }
-  prepared_ = disk_.PrepareSave(files_.destination.str(), bytes_);
+  prepared_ = disk_.PrepareSave(files_.destination.str(), bytes_, name_now);
   return true;
 }
 

@@ -189,8 +189,15 @@ class Disk {
   // was prepared (this disk cannot, preparing has stopped, or the file
   // would not be new). The bytes of that save must be these. Any thread may
   // call it.
+  //
+  // With `name_now`, the file also takes the name at once where nothing
+  // stands there: it is then removed again unless its save is made, and
+  // an interruption removes it before the process ends. Only for a save
+  // that, made in order, would find nothing at `path` either, and whose
+  // path no earlier save of the run names.
   virtual std::unique_ptr<PreparedSave> PrepareSave(const std::string& /*path*/,
-                                                    std::string_view /*bytes*/) {
+                                                    std::string_view /*bytes*/,
+                                                    bool /*name_now*/ = false) {
     return nullptr;
   }
 
