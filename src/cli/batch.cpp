@@ -1,6 +1,5 @@
 #include "cli/batch.h"
 
-#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,26 +29,6 @@ void WarnAboutSearch(Disk& disk, Reporter& reporter, const std::string& dir,
   }
 }
 
-// Whether no two of the found files lead to one destination name: a name
-// is then given early only where, in order, no earlier save would have
-// taken it. A batch's names are made from the found ones by adding or
-// removing one suffix: where every name changes its length alike, two
-// different found names give two different destinations.
-template <typename FilesOf>
-bool DestinationsDiffer(const std::vector<std::string>& found, size_t dir_size,
-                        FilesOf files_of) {
-  if (found.empty()) return true;
-  const auto change = [&](size_t k) {
-    return static_cast<ptrdiff_t>(files_of(k).destination.str().size()) -
-           static_cast<ptrdiff_t>(found[k].size() - dir_size);
-  };
-  const ptrdiff_t first = change(0);
-  for (size_t k = 1; k < found.size(); ++k) {
-    if (change(k) != first) return false;
-  }
-  return true;
-}
-
 // How many of the next conversions may be prepared while one is saved.
 constexpr size_t kReadAheadWindow = 8;
 
@@ -76,7 +55,9 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     return disk.StampOf(files_of(k).destination.str(), stamp);
   });
   const size_t workers = found.size() < 2 ? 0 : threads ? *threads : ReadAheadThreads();
-  const bool name_early = workers > 0 && DestinationsDiffer(found, dir.size(), files_of);
+  // A file named early that an earlier save meets under another of its
+  // names gives that name up (Disk::PrepareSave), so any batch may ask.
+  const bool name_early = workers > 0;
   ReadAhead<Conversion> ahead(found.size(), workers, kReadAheadWindow, [&](size_t k) {
     auto conversion = std::make_unique<Conversion>(disk, direction, files_of(k), &written, k);
     if (!conversion->PrepareEarly(name_early)) conversion.reset();

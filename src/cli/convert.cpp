@@ -51,8 +51,9 @@ bool Conversion::PrepareEarly(bool name_now) {
     if (!RunsEarly(step)) continue;
     if (!ReadStep(step, /*early=*/true)) return false;
     done_[static_cast<size_t>(step)] = true;
-    // Bytes that changed while they were read are no load of one file: the
-    // file read must stand, once read, as the path's file stood before.
+    // The file read must be the one the path named when it was looked at;
+    // bytes that change while they are read change its stamp, which the
+    // look in order finds (StillCurrent).
     FileStamp read;
     if (step == Step::kLoad && !(table_->LoadedStamp(&read) && read == source_stamp_)) {
       return false;

@@ -75,8 +75,10 @@ class InputFile {
   // that failed: then the reason is in *error, which the end of the file
   // leaves as it was.
   virtual size_t Read(void* buffer, size_t count, SysError* error) = 0;
-  // The stamp of the open file as it stands now (fstat,
-  // GetFileInformationByHandle); false where files have none.
+  // The stamp of the open file, as it stood when it was opened or since
+  // (POSIX keeps the one look of the open, Windows asks the handle); false
+  // where files have none. A caller that must know the bytes read are the
+  // file's looks at its path once more afterwards.
   virtual bool Stamp(FileStamp* /*stamp*/) { return false; }
 };
 
@@ -192,9 +194,10 @@ class Disk {
   //
   // With `name_now`, the file also takes the name at once where nothing
   // stands there: it is then removed again unless its save is made, and
-  // an interruption removes it before the process ends. Only for a save
-  // that, made in order, would find nothing at `path` either, and whose
-  // path no earlier save of the run names.
+  // an interruption removes it before the process ends; an earlier save
+  // that meets it under another of its names (a file system that folds
+  // case, a link) takes the name back from it, as in order it would have
+  // found nothing there.
   virtual std::unique_ptr<PreparedSave> PrepareSave(const std::string& /*path*/,
                                                     std::string_view /*bytes*/,
                                                     bool /*name_now*/ = false) {

@@ -37,17 +37,22 @@ namespace {
 
 class PosixInputFile : public InputFile {
  public:
-  // `size` is what fstat said right after the open.
-  PosixInputFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  // `st` is what fstat said right after the open, if it said anything:
+  // the size and the stamp both, from one look.
+  PosixInputFile(int fd, const struct stat* st) : fd_(fd) {
+    if (st) {
+      size_ = static_cast<uint64_t>(st->st_size);
+      regular_ = S_ISREG(st->st_mode);
+      if (regular_) stamp_ = StampOf(*st);
+    }
+  }
   ~PosixInputFile() override { close(fd_); }
 
   uint64_t Size() override { return size_; }
 
   bool Stamp(FileStamp* stamp) override {
-    struct stat st;
-    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    *stamp = StampOf(st);
-    return true;
+    if (regular_) *stamp = stamp_;
+    return regular_;
   }
 
   size_t Read(void* buffer, size_t count, SysError* error) override {
@@ -65,7 +70,9 @@ class PosixInputFile : public InputFile {
 
  private:
   int fd_;
-  uint64_t size_;
+  uint64_t size_ = 0;
+  bool regular_ = false;
+  FileStamp stamp_;
 };
 
 }  // namespace
@@ -170,7 +177,7 @@ class PosixDisk : public Disk {
       int flags = fcntl(fd, F_GETFL);
       if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
-    return std::make_unique<PosixInputFile>(fd, known ? static_cast<uint64_t>(st.st_size) : 0);
+    return std::make_unique<PosixInputFile>(fd, known ? &st : nullptr);
   }
 
   std::unique_ptr<SaveHandle> ExamineDestination(const std::string& path, SaveAccess access,

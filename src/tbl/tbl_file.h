@@ -169,8 +169,8 @@ class TTblFile {
   [[noreturn]] void RefuseSave(TblForm form, const std::string& path, std::string reason);
   bool SaveThrough(TblForm form, SaveHandle& handle, std::string_view bytes);
 
-  // The stamp of the file that the last load read, taken once it had read
-  // it; false when the disk gave none.
+  // The stamp of the file that the last load read, as its open file gave
+  // it (InputFile::Stamp); false when the disk gave none.
   bool LoadedStamp(FileStamp* stamp) const {
     *stamp = loaded_stamp_;
     return has_loaded_stamp_;

@@ -167,3 +167,36 @@ class StoppedBatchTest(Case):
                                              else b"was successful saved")
                         self.assertGreaterEqual(present, reported, why)
                         self.assertLeftInOrder(names, destination_of, content_of, present, why)
+
+    def test_two_sources_of_one_new_destination(self):
+        # "dz/p" and "dz/p.txt" are both imported as "dz/p": the earlier is
+        # written and the later refused, however far ahead the later one
+        # was prepared; every file after the refusal is left unmade.
+        self.make_tree(120, 6)
+        self.order("/e", "in", "/*.tbl", "whole")
+        self.order("/i", "whole", "/*.txt", "back")
+        # The directory is there once "dz/a.txt" is saved; the earlier one
+        # takes longest to prepare.
+        long_text = b"\r\n".join(b"%d " % i + b"e" * 200 for i in range(250))
+        for name, text in (("dz/a.txt", b"a"), ("dz/p", long_text), ("dz/p.txt", b"later"),
+                           ("dz/q.txt", b"q")):
+            self.tree.write(f"whole/{name}", text)
+        self.assertEqual(self.run_tool("/i", self.p("whole/dz/p"), self.p("p.tbl"))[0], 0)
+        earlier, first = self.tree.read("p.tbl"), tbl(b"a")
+        for attempt in range(10):
+            why = f"attempt {attempt}"
+            with self.subTest(why):
+                subprocess.run(["rm", "-rf", self.p("out")], check=True)
+                code, out, err = self.run_tool("/i", self.p("whole") + "/*", self.p("out"))
+                self.assertEqual(code, 1, why)
+                self.assertIn(b"this run has already written this file", err, why)
+                prefix = (self.p("whole") + "/").encode()
+                names = [m[len(prefix):].decode() for m in LOADED.findall(out)]
+                self.assertEqual(names[-1], "dz/p.txt", why)
+
+                def content_of(s):
+                    if s.startswith("dz/"):
+                        return earlier if s == "dz/p" else first
+                    return self.tree.read("back/" + s[:-4])
+                self.assertLeftInOrder(names, lambda s: s[:-4] if s.endswith(".txt") else s,
+                                       content_of, len(names) - 1, why)
