@@ -11,7 +11,9 @@ in interleaved rounds (strforge, cp -r, strforge, cp -r, ...; with
 --baseline, a second strforge in the same rounds, and the ratio of the two).
 A ratio is taken within each round, strforge / cp -r; the table shows the median of the rounds and
 their least and greatest. On a machine that others use, only such ratios
-mean anything: a round's runs meet the same neighbours.
+mean anything: a round's runs meet the same neighbours. The ratio of CPU
+time (user and system) is printed too: pinned, it is the work itself, which
+neighbours that take the CPU away from a run do not lengthen.
 
 The destinations are new trees: each run's is removed, untimed, before it.
 What strforge writes is checked once against bench/reference.py first.
@@ -21,6 +23,7 @@ import argparse
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 
@@ -47,25 +50,35 @@ def check(out, tree, exported_tree):
                 raise bench.Failure(f"round trip changed {rel}")
 
 
-def timed(argv, cpu, log):
-    seconds, _, code = bench.run(argv, log, cpu)
-    if code != 0:
+def timed(argv, cpu, log, cpu_times=None):
+    """Runs argv through peak_rss (pinned to `cpu` if given): its wall
+    seconds; its CPU seconds (user and system) go to cpu_times."""
+    pin = ["taskset", "-c", str(cpu)] if cpu is not None else []
+    done = subprocess.run([*pin, bench.PEAK_RSS, log, *argv], stdout=subprocess.PIPE, check=True)
+    seconds, used, _, code = done.stdout.split()
+    if int(code) != 0:
         raise bench.Failure(f"{' '.join(argv)} exited with {code}; see {log}")
-    return seconds
+    if cpu_times is not None:
+        cpu_times.append(float(used))
+    return float(seconds)
 
 
 def rounds_of(commands, rounds, out):
     """Runs each command once unmeasured, then `rounds` rounds of all of
-    them in turn, each into a fresh `out`: their times by label."""
+    them in turn, each into a fresh `out`: their wall times by label, and
+    their CPU times by label."""
     times = {label: [] for label, _ in commands}
+    cpu_times = {label: [] for label, _ in commands}
     for r in range(rounds + 1):
         for label, go in commands:
             bench.remove(out)
-            seconds = go()
+            used = []
+            seconds = go(used)
             if r:
                 times[label].append(seconds)
+                cpu_times[label].extend(used)
     bench.remove(out)
-    return times
+    return times, cpu_times
 
 
 def ratio(times, label, against="cp -r"):
@@ -118,12 +131,14 @@ def main():
                     for what, key, source, mask in (("/e", "/e", tree, "/*.tbl"),
                                                     ("/i", "/i", txt, "/*.txt")):
                         for pinned in (args.cpu, None):
-                            commands = [(label, lambda exe=exe, key=key, src=source + mask,
-                                         pinned=pinned: timed([exe, key, src, out], pinned, log))
+                            commands = [(label, lambda used, exe=exe, key=key,
+                                         src=source + mask, pinned=pinned:
+                                         timed([exe, key, src, out], pinned, log, used))
                                         for label, exe in tools.items()]
-                            commands.append(("cp -r", lambda source=source, pinned=pinned:
-                                             timed(["cp", "-r", source, out], pinned, os.devnull)))
-                            times = rounds_of(commands, args.rounds, out)
+                            commands.append(("cp -r", lambda used, source=source, pinned=pinned:
+                                             timed(["cp", "-r", source, out], pinned, os.devnull,
+                                                   used)))
+                            times, cpu_times = rounds_of(commands, args.rounds, out)
                             cpus = "one CPU" if pinned is not None else "all CPUs"
                             if "baseline" in tools:
                                 m, lo, hi = ratio(times, "strforge", "baseline")
@@ -134,9 +149,10 @@ def main():
                                 table.append((name, files, what, cpus, label, m, lo, hi))
                                 ms = statistics.median(times[label]) * 1e3
                                 cp_ms = statistics.median(times["cp -r"]) * 1e3
+                                c = ratio(cpu_times, label)[0]
                                 print(f"{name}, {files} files, {label} {what}, {cpus}: "
                                       f"{ms:.0f} ms, cp -r {cp_ms:.0f} ms, ratio {m:.2f} "
-                                      f"({lo:.2f}-{hi:.2f})", flush=True)
+                                      f"({lo:.2f}-{hi:.2f}); CPU time ratio {c:.2f}", flush=True)
             finally:
                 shutil.rmtree(work, ignore_errors=True)
     except bench.Failure as e:
