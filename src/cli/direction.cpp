@@ -37,7 +37,8 @@ static_assert(EveryStepOnce(kExportSteps) && EveryStepOnce(kImportSteps));
 
 const Direction kExport = {
     .steps = kExportSteps,
-    .load = [](TTblFile& table, const SourcePath& tbl) { table.LoadTbl(tbl.str()); },
+    // A conversion loads only a source its first step found.
+    .load = [](TTblFile& table, const SourcePath& tbl) { table.LoadTbl(tbl.str(), true); },
     .check = [](std::string_view tbl, const TTblFile& table) {
       return ExportWarnings(tbl, table.Items);
     },

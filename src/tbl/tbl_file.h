@@ -137,7 +137,9 @@ class TTblFile {
 
   // Each returns true or raises the table's exception; SaveTxt returns
   // false, touching nothing, for a table without entries.
-  bool LoadTbl(const std::string& path);
+  // `found`: the caller has just found a file at `path` (FileExists), and
+  // the load need not look for one again before it opens it.
+  bool LoadTbl(const std::string& path, bool found = false);
   bool SaveTbl(const std::string& path);
   bool LoadTxt(const std::string& path);
   bool SaveTxt(const std::string& path);

@@ -56,17 +56,11 @@ class TblBytes {
 
 }  // namespace
 
-bool TTblFile::LoadTbl(const std::string& path) {
+bool TTblFile::LoadTbl(const std::string& path, bool found) {
   TblFailure failure{.path = path};
-  // The open is the look: only one that fails asks whether there is a file.
+  if (!found && !disk_.FileExists(path)) Fail(kTblNoFile, TblStep::kLoadTblFind, failure);
   std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
-  if (!file) {
-    if (!disk_.FileExists(path)) {
-      failure.sys_error = 0;
-      Fail(kTblNoFile, TblStep::kLoadTblFind, failure);
-    }
-    Fail(kTblCannotOpen, TblStep::kLoadTblOpen, failure);
-  }
+  if (!file) Fail(kTblCannotOpen, TblStep::kLoadTblOpen, failure);
   const uint64_t size = file->Size();
   failure.file_size = size;
   if (size < 2) Fail(kTblTooShort, TblStep::kLoadTblCountSize, failure);
