@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "cli/direction.h"
+#include "cli/run_options.h"
+#include "cli/run_summary.h"
 #include "cli/warnings.h"
 #include "fsutil/disk.h"
 #include "tbl/tbl_file.h"
@@ -31,6 +33,9 @@ class Reporter {
   // A warning line about `path` (its "PATH: warning: " head included), for
   // standard error, counted for the line that ends the run.
   virtual void Warning(std::string_view path, std::string_view warning, WarningAbout about) = 0;
+  // The line that explains why a file failed (without "strforge: "), for
+  // standard error, where the run goes on past the failure.
+  virtual void Failure(std::string_view line) = 0;
 };
 
 // Report lines through the process's console, warnings as diagnostics;
@@ -79,9 +84,11 @@ class Conversion {
  public:
   // A save over the source itself is refused; so is one over a file in
   // `written`, which learns of the file this conversion of its source
-  // `index` writes.
+  // `index` writes. Of `options`, /check skips the save (and reports what
+  // it would write), /strict fails a file that got a warning.
   Conversion(Disk& disk, const Direction& direction, FilePair files,
-             WrittenFiles* written = nullptr, size_t index = 0);
+             WrittenFiles* written = nullptr, size_t index = 0,
+             const RunOptions& options = RunOptions());
   Conversion(const Conversion&) = delete;
   Conversion& operator=(const Conversion&) = delete;
 
@@ -99,14 +106,17 @@ class Conversion {
   // The conversion in its turn: every step not done ahead, in order, on
   // this thread. Raises what a step raises; memory exhausted is told with
   // the source's path first. Given the directory that could not be made
-  // for the destination, the save fails with it.
-  void Run(Reporter& reporter, const DirectoryFailure* missing_directory = nullptr);
+  // for the destination, the save fails with it. `warnings_before` counts
+  // the warnings about the file given before its turn, which /strict
+  // counts with its own.
+  Outcome Run(Reporter& reporter, const DirectoryFailure* missing_directory = nullptr,
+              size_t warnings_before = 0);
 
  private:
   // Runs one step, ahead of the turn when `reporter` is null; false when
   // the road ends there.
   bool Do(Step step, Reporter* reporter);
-  void RunSteps(Reporter& reporter);
+  Outcome RunSteps(Reporter& reporter);
   // Whether what was done ahead still holds: the source has the stamp it
   // had then, and no save of this disk has replaced or overwritten it.
   bool StillCurrent();
@@ -132,6 +142,7 @@ class Conversion {
   const FilePair files_;
   WrittenFiles* const written_;
   const size_t index_;
+  const RunOptions options_;
   Guard guard_{*this};
 
   std::array<bool, kStepCount> done_{};  // by step, done ahead
@@ -144,11 +155,12 @@ class Conversion {
   std::unique_ptr<PreparedSave> prepared_;
   bool saved_ = false;
   const DirectoryFailure* missing_directory_ = nullptr;  // for the turn's save
+  size_t warnings_before_ = 0;                           // for /strict, in the turn
 };
 
 // Converts one file, all of it in turn.
-void ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
-                 const FilePair& files);
+Outcome ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
+                    const FilePair& files, const RunOptions& options = RunOptions());
 
 // Converts the .tbl file `tbl` into the text file `txt`.
 void ExportFile(Disk& disk, Reporter& reporter, const SourcePath& tbl,

@@ -81,6 +81,10 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
     case TblStep::kSaveIsSource:
       return "the destination is the source file itself (\"" + PrintablePath(f.source) +
              "\"), which the save would destroy; nothing was written";
+    case TblStep::kRefusedWarned:
+      return Count(f.count, "warning", "warnings") +
+             " about this file above, and /strict fails a file that gets a warning; nothing "
+             "was written";
     case TblStep::kSaveWrittenBefore:
       return "this run has already written this file, converted from \"" +
              PrintablePath(f.earlier_source) + "\"; converting \"" + PrintablePath(f.source) +

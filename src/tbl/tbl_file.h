@@ -37,6 +37,7 @@ enum TblErrorCode : uint32_t {
   kTblEmpty = 7,           // LoadTxt: no lines; SaveTbl: no entries
   kTblCannotWriteTxt = 8,  // SaveTxt: the file cannot be written
   kTblBeyondFormat = 9,    // SaveTbl: the entries do not fit the format
+  kTblWarned = 11,         // a conversion that may not go on past its warnings
 };
 
 // Where an operation of the table failed. Each step is raised at one place
@@ -78,6 +79,10 @@ enum class TblStep {
   // is that save's [8 or 6].
   kSaveIsSource,       // the destination is the file being converted: source
   kSaveWrittenBefore,  // this run wrote the file already: source, earlier_source
+
+  // RaiseWarned: [11] the table's user was told `count` warnings about the
+  // file at `path`, and may not write anything of it.
+  kRefusedWarned,
 };
 
 // What the last failure was about, with the figures that explain it. Kept
@@ -174,6 +179,9 @@ class TTblFile {
 
   // Stores the code in the table's exception and throws that very object.
   [[noreturn]] void RaiseTblError(uint32_t code);
+  // Raises code 11 for the file at `path`, about which `warnings` warnings
+  // were given, before anything of its conversion is written.
+  [[noreturn]] void RaiseWarned(const std::string& path, uint64_t warnings);
 
   // The one exception object of this table (category 34).
   const Exception& TableException() const { return TheException(); }
