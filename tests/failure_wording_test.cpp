@@ -169,6 +169,32 @@ TEST(FailureWordingTest, FailureLinesFromTheOperations) {
              "UTF-16 big-endian text (a NUL in every other byte), and the tool reads 8-bit "
              "bytes as they stand; save the file in the game's 8-bit code page, as it was "
              "exported (code 7)"},
+      {"7: UTF-16 little-endian text with its byte-order mark",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "\xFF\xFEN\0e\0w\0\r\0\n\0Q\0"s);
+         t.LoadTxt(txt);
+       },
+       txt + ": the text file is UTF-16 little-endian text (it begins with the byte-order mark "
+             "FF FE and line 1 has a NUL in every other byte), and the tool reads 8-bit bytes "
+             "as they stand, so nothing was imported; save the file in the game's 8-bit code "
+             "page, as it was exported (code 7)"},
+      {"7: UTF-16 big-endian text with its byte-order mark",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "\xFE\xFF\0N\0e\0w"s);
+         t.LoadTxt(txt);
+       },
+       txt + ": the text file is UTF-16 big-endian text (it begins with the byte-order mark "
+             "FE FF and line 1 has a NUL in every other byte), and the tool reads 8-bit bytes "
+             "as they stand, so nothing was imported; save the file in the game's 8-bit code "
+             "page, as it was exported (code 7)"},
+      {"7: UTF-16 little-endian text without a byte-order mark",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "N\0a\0m\0e\0"s);
+         t.LoadTxt(txt);
+       },
+       txt + ": the text file is UTF-16 little-endian text (line 1 has a NUL in every other "
+             "byte), and the tool reads 8-bit bytes as they stand, so nothing was imported; "
+             "save the file in the game's 8-bit code page, as it was exported (code 7)"},
       {"7: a NUL, then a text that only starts like UTF-16",
        [&](MemoryDisk& d, TTblFile& t) {
          d.AddFile(txt, "\0N\0e\0w Game"s);
@@ -262,16 +288,15 @@ TEST(FailureWordingTest, FailureLineKeepsToOneLine) {
 // A save refused before it wrote, and memory exhausted: the files they are
 // about, each named in full and escaped.
 TEST(FailureWordingTest, RefusalsAndMemoryNameTheirFiles) {
-  TblFailure own{.code = kTblCannotWriteTxt, .step = TblStep::kSaveIsSource,
+  TblFailure own{.code = kTblCannotWriteTxt, .step = TblStep::kSaveRefused,
                  .path = "D:\\game\\a.tbl."};
-  own.source = "D:\\game\\a.tbl";
+  own.refusal = SaveOverSourceRefusal("D:\\game\\a.tbl");
   EXPECT_EQ(FailureLine(own, ""),
             "D:\\game\\a.tbl.: the destination is the source file itself "
             "(\"D:\\game\\a.tbl\"), which the save would destroy; nothing was written (code 8)");
-  TblFailure twice{.code = kTblCannotWrite, .step = TblStep::kSaveWrittenBefore,
+  TblFailure twice{.code = kTblCannotWrite, .step = TblStep::kSaveRefused,
                    .path = "D:\\out\\MENU.TBL"};
-  twice.source = "D:\\in\\MENU\x1b.TBL.txt";
-  twice.earlier_source = "D:\\in\\Menu.tbl.txt";
+  twice.refusal = WrittenBeforeRefusal("D:\\in\\Menu.tbl.txt", "D:\\in\\MENU\x1b.TBL.txt");
   EXPECT_EQ(FailureLine(twice, ""),
             "D:\\out\\MENU.TBL: this run has already written this file, converted from "
             "\"D:\\in\\Menu.tbl.txt\"; converting \"D:\\in\\MENU<27>.TBL.txt\" over it would "

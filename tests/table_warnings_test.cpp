@@ -155,11 +155,6 @@ TEST(TableWarningsTest, ImportWarnings) {
 // Through a real load, so that the findings are the ones LoadTxt makes.
 TEST(TableWarningsTest, ImportWarningsAboutTheBytesOfTheFile) {
   const std::string w = "D:\\t.txt: warning: ";
-  const auto utf16 = [](std::string_view text, bool little) {
-    std::string bytes;
-    for (char c : text) bytes += little ? std::string{c, '\0'} : std::string{'\0', c};
-    return bytes;
-  };
   const std::string lone_lf =
       " holds a line feed (LF) that does not follow a CR: the entry keeps the LF and the text "
       "after it, up to the next CR; lines end with CR LF, and an LF that belongs in an entry is "
@@ -170,7 +165,6 @@ TEST(TableWarningsTest, ImportWarningsAboutTheBytesOfTheFile) {
       "there; harmless if the game's own text holds them, otherwise make the edit again on a "
       "fresh export, in an editor set to the game's 8-bit code page";
   const std::string nul_end = "; remove the NUL, or write <0> where an entry needs that byte";
-  const std::string own_page = "; save the file in the game's 8-bit code page, as it was exported";
   struct Case {
     const char* name;
     std::string file;
@@ -180,8 +174,9 @@ TEST(TableWarningsTest, ImportWarningsAboutTheBytesOfTheFile) {
       {"as exported", "New Game\r\nCaf\xE9<9>%d\r\n<0>\xA0\xFF", {}},
       {"line ends turned into LF", "New Game\nLoad Game\nQuit\n",
        {w + "the file holds line feeds (LF) but not a single CR: its line ends were turned into "
-            "LF, so it reads as one entry of 3 lines, LF bytes and all; give it back CR LF line "
-            "ends, which an export writes between entries"}},
+            "LF, so it is read with LF line ends, and the table gets 3 entries, one a line; give "
+            "it back CR LF line ends, which an export writes between entries and other tools "
+            "keep"}},
       {"text added after each CR", "a\r (mod)\nb\r (mod)\nc\r (mod)\nd\r (mod)\ne (mod)",
        {w + "entry 1 (line 2)" + lone_lf, w + "entry 2 (line 3)" + lone_lf,
         w + "entry 3 (line 4)" + lone_lf,
@@ -213,20 +208,6 @@ TEST(TableWarningsTest, ImportWarningsAboutTheBytesOfTheFile) {
             "reads 8-bit bytes as they stand: entry 0 (line 1) gets these 2 bytes in front of "
             "its text; harmless if the game's own text begins so, otherwise save the file "
             "without a byte-order mark"}},
-      {"UTF-16LE with its mark", "\xFF\xFE" + utf16("New Game\r\nQuit\r\n", true),
-       {w + "the file is UTF-16 little-endian text (it begins with the byte-order mark FF FE "
-            "and line 1 has a NUL in every other byte), and the tool reads 8-bit bytes as they "
-            "stand: the first NUL cuts line 1 short and the one at the start of line 2 ends the "
-            "text, so the table gets 1 entry" + own_page}},
-      {"UTF-16BE with its mark", "\xFE\xFF" + utf16("New Game\r\nQuit", false),
-       {w + "the file is UTF-16 big-endian text (it begins with the byte-order mark FE FF and "
-            "line 1 has a NUL in every other byte), and the tool reads 8-bit bytes as they "
-            "stand: the first NUL cuts line 1 short and the one at the start of line 2 ends the "
-            "text, so the table gets 1 entry" + own_page}},
-      {"UTF-16LE of one line without a mark", utf16("Name", true),
-       {w + "the file is UTF-16 little-endian text (line 1 has a NUL in every other byte), and "
-            "the tool reads 8-bit bytes as they stand: the first NUL cuts line 1 short, so the "
-            "table gets 1 entry" + own_page}},
       // As many as the cap: no count line.
       {"replacement characters",
        "Caf\xEF\xBF\xBD du Port\r\nok\r\nd\xEF\xBF\xBDj\xEF\xBF\xBD\r\n\xEF\xBF\xBD",

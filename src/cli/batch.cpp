@@ -30,7 +30,7 @@ void WarnAboutSearch(Disk& disk, Reporter& reporter, const std::string& dir,
   }
 }
 
-// How many conversions may be prepared ahead of the one being saved.
+// How many of the next conversions may be prepared while one is saved.
 constexpr size_t kReadAheadWindow = 8;
 
 // Runs one conversion and counts it. A failure goes on up, unless the run
@@ -59,7 +59,7 @@ void CountedRun(Disk& disk, Reporter& reporter, Conversion& conversion,
 // Gathers every match of the source below its directory first, then
 // converts each one, so files written by this run are never picked up.
 // The conversions happen one by one, in order, as they are reported; only
-// the steps that read may be done ahead by other threads.
+// the steps that read may be done earlier, by other threads.
 void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
                  const FilePair& tree, std::optional<size_t> threads, const RunOptions& options,
                  RunTally& tally) {
@@ -77,14 +77,14 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
   };
 
   // Touched only by the conversions in their turns, on this thread.
-  WrittenFiles written(found, [&](size_t k, FileId* id) {
-    return disk.FileIdentity(files_of(k).destination.str(), id);
+  WrittenFiles written(found, [&](size_t k, FileStamp* stamp) {
+    return disk.StampOf(files_of(k).destination.str(), stamp);
   });
   const size_t workers = found.size() < 2 ? 0 : threads ? *threads : ReadAheadThreads();
   ReadAhead<Conversion> ahead(found.size(), workers, kReadAheadWindow, [&](size_t k) {
     auto conversion =
         std::make_unique<Conversion>(disk, direction, files_of(k), &written, k, options);
-    if (!conversion->PrepareAhead()) conversion.reset();
+    if (!conversion->PrepareEarly()) conversion.reset();
     return conversion;
   });
 

@@ -14,9 +14,9 @@ namespace strforge {
 // Makes both paths absolute, then converts the source as one file, or,
 // when its name holds wildcards, every file below its directory that
 // matches, each to the direction's name for it below the destination
-// directory. Up to `threads` threads read ahead (by default, as many as
-// pay on this machine); the conversions themselves, their report lines
-// and saves, happen on the calling thread, in order.
+// directory. Up to `threads` threads read the next files in advance (by
+// default, as many as pay on this machine); the conversions themselves,
+// their report lines and saves, happen on the calling thread, in order.
 //
 // A file whose conversion raises ends the run, the failure going on up,
 // unless the batch goes on past it: with /keep, whose first failure is kept

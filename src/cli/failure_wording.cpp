@@ -21,6 +21,21 @@ std::string ReadStopped(const TblFailure& failure) {
          Count(failure.file_size, "byte", "bytes");
 }
 
+// Text that 8-bit lines would cut at the NUL of its first letter.
+std::string Utf16Text(const TblFailure& f) {
+  const bool little = f.utf16 == TxtUtf16::kLittle;
+  const std::string seen =
+      f.bom == TxtBom::kNone
+          ? std::string()
+          : std::string("it begins with the byte-order mark ") +
+                (f.bom == TxtBom::kUtf16Little ? "FF FE" : "FE FF") + " and ";
+  return std::string("the text file is UTF-16 ") + (little ? "little" : "big") +
+         "-endian text (" + seen +
+         "line 1 has a NUL in every other byte), and the tool reads 8-bit bytes as they "
+         "stand, so nothing was imported; save the file in the game's 8-bit code page, as it "
+         "was exported";
+}
+
 // No default: a step added to the table does not compile until it is worded.
 std::string Reason(const TblFailure& f, std::string_view reason) {
   switch (f.step) {
@@ -76,19 +91,16 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
       return "the text file begins with a NUL byte, so it holds no lines: it looks like UTF-16 "
              "big-endian text (a NUL in every other byte), and the tool reads 8-bit bytes as "
              "they stand; save the file in the game's 8-bit code page, as it was exported";
+    case TblStep::kLoadTxtUtf16Text:
+      return Utf16Text(f);
     case TblStep::kSaveTxtWrite:
       return WithReason("cannot write the text file", f, reason);
-    case TblStep::kSaveIsSource:
-      return "the destination is the source file itself (\"" + PrintablePath(f.source) +
-             "\"), which the save would destroy; nothing was written";
     case TblStep::kRefusedWarned:
       return Count(f.count, "warning", "warnings") +
              " about this file above, and /strict fails a file that gets a warning; nothing "
              "was written";
-    case TblStep::kSaveWrittenBefore:
-      return "this run has already written this file, converted from \"" +
-             PrintablePath(f.earlier_source) + "\"; converting \"" + PrintablePath(f.source) +
-             "\" over it would lose that, so nothing was written";
+    case TblStep::kSaveRefused:
+      return f.refusal;
   }
   return "failed at a step this tool does not know";  // no failure holds one
 }
@@ -121,6 +133,17 @@ void DiagnoseFailure(const TblFailure& failure) noexcept {
   } catch (...) {
     // Out of memory: the report itself still follows.
   }
+}
+
+std::string SaveOverSourceRefusal(std::string_view source) {
+  return "the destination is the source file itself (\"" + PrintablePath(source) +
+         "\"), which the save would destroy; nothing was written";
+}
+
+std::string WrittenBeforeRefusal(std::string_view earlier_source, std::string_view source) {
+  return "this run has already written this file, converted from \"" +
+         PrintablePath(earlier_source) + "\"; converting \"" + PrintablePath(source) +
+         "\" over it would lose that, so nothing was written";
 }
 
 }  // namespace strforge

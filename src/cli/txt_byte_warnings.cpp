@@ -5,10 +5,6 @@
 namespace strforge {
 namespace {
 
-const char* EncodingName(TxtUtf16 utf16) {
-  return utf16 == TxtUtf16::kLittle ? "UTF-16 little-endian" : "UTF-16 big-endian";
-}
-
 }  // namespace
 
 void AddTxtByteWarnings(const std::vector<std::string>& items, const TxtFindings& f,
@@ -24,22 +20,8 @@ void AddTxtByteWarnings(const std::vector<std::string>& items, const TxtFindings
                         {"FF FE", "UTF-16 little-endian", 2},
                         {"FE FF", "UTF-16 big-endian", 2}};
   const Mark& mark = marks[static_cast<size_t>(f.bom)];
-  if (f.utf16 != TxtUtf16::kNone) {
-    // Its NUL bytes are what cuts the text; they are told here, not below.
-    const std::string seen =
-        f.bom == TxtBom::kNone
-            ? std::string()
-            : "it begins with the byte-order mark " + std::string(mark.bytes) + " and ";
-    std::string cut = "the first NUL cuts line 1 short";
-    if (f.nul_end_line > 0) {
-      cut += " and the one at the start of line " + Grouped(f.nul_end_line + 1) +
-             " ends the text";
-    }
-    warnings->Add("the file is " + std::string(EncodingName(f.utf16)) + " text (" + seen +
-                  "line 1 has a NUL in every other byte), and the tool reads 8-bit bytes as "
-                  "they stand: " + cut + ", so " + gets +
-                  "; save the file in the game's 8-bit code page, as it was exported");
-  } else if (f.bom != TxtBom::kNone) {
+  // UTF-16 text is refused by the load (TblStep::kLoadTxtUtf16Text).
+  if (f.bom != TxtBom::kNone) {
     warnings->Add("the file begins with " + std::string(mark.bytes) + ", the byte-order mark of " +
                   mark.name + ", and the tool reads 8-bit bytes as they stand: " + EntryName(0) +
                   " gets these " + Grouped(mark.length) +
@@ -49,10 +31,9 @@ void AddTxtByteWarnings(const std::vector<std::string>& items, const TxtFindings
 
   if (f.lf_only_lines > 0) {
     warnings->Add("the file holds line feeds (LF) but not a single CR: its line ends were "
-                  "turned into LF, so it reads as one entry of " +
-                  Count(f.lf_only_lines, "line", "lines") +
-                  ", LF bytes and all; give it back CR LF line ends, which an export writes "
-                  "between entries");
+                  "turned into LF, so it is read with LF line ends, and " + gets +
+                  ", one a line; give it back CR LF line ends, which an export writes "
+                  "between entries and other tools keep");
   } else {
     warnings->Each(f.lone_lf, [](const TxtSighting& s) {
       return EntryName(s.line) +
