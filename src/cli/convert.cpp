@@ -65,7 +65,13 @@ size_t WrittenFiles::Find(const FileId& id) {
 Conversion::Conversion(Disk& disk, const Direction& direction, FilePair files,
                        WrittenFiles* written, size_t index)
     : disk_(disk), direction_(direction), files_(std::move(files)), written_(written),
-      index_(index), table_(std::make_unique<TTblFile>(disk)) {}
+      index_(index), table_(NewTable()) {}
+
+std::unique_ptr<TTblFile> Conversion::NewTable() const {
+  auto table = std::make_unique<TTblFile>(disk_);
+  table->TxtCodePage = direction_.code_page;
+  return table;
+}
 
 bool Conversion::PrepareAhead() {
   for (Step step : direction_.road) {
@@ -183,7 +189,7 @@ void Conversion::Guard::Refusal(TblFailure* failure) const {
 void Conversion::Restart() {
   done_ = {};
   prepared_.reset();
-  table_ = std::make_unique<TTblFile>(disk_);
+  table_ = NewTable();
   warnings_.clear();
   bytes_ = std::string();
 }

@@ -112,6 +112,8 @@ class Conversion {
   bool StillCurrent();
   // Forgets what was done ahead.
   void Restart();
+  // A table of its own, its .txt through the direction's code page.
+  std::unique_ptr<TTblFile> NewTable() const;
 
   // What the save must not write over.
   class Guard : public TblSaveGuard {
