@@ -76,7 +76,7 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
                                                 std::string_view(found[k]).substr(dir.size()))};
   };
 
-  // Touched only by the conversions in their turns, on this thread.
+  // Touched only by the conversions, one by one in order, on this thread.
   WrittenFiles written(found, [&](size_t k, FileStamp* stamp) {
     return disk.StampOf(files_of(k).destination.str(), stamp);
   });
@@ -141,12 +141,16 @@ void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
 
 void ExportBatch(Disk& disk, Reporter& reporter, const SourcePath& tbl,
                  const DestinationPath& txt, const RunOptions& options, RunTally* tally) {
-  ConvertBatch(disk, reporter, kExport, {tbl, txt}, std::nullopt, options, tally);
+  Direction direction = kExport;
+  direction.code_page = options.code_page;
+  ConvertBatch(disk, reporter, direction, {tbl, txt}, std::nullopt, options, tally);
 }
 
 void ImportBatch(Disk& disk, Reporter& reporter, const SourcePath& txt,
                  const DestinationPath& tbl, const RunOptions& options, RunTally* tally) {
-  ConvertBatch(disk, reporter, kImport, {txt, tbl}, std::nullopt, options, tally);
+  Direction direction = kImport;
+  direction.code_page = options.code_page;
+  ConvertBatch(disk, reporter, direction, {txt, tbl}, std::nullopt, options, tally);
 }
 
 }  // namespace strforge

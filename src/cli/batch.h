@@ -27,11 +27,13 @@ void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
                   const FilePair& files, std::optional<size_t> threads = std::nullopt,
                   const RunOptions& options = RunOptions(), RunTally* tally = nullptr);
 
-// Export mode: the source is the .tbl side, the destination the .txt side.
+// Export mode: the source is the .tbl side, the destination the .txt side,
+// UTF-8 through the code page of `options` when one is given.
 void ExportBatch(Disk& disk, Reporter& reporter, const SourcePath& tbl,
                  const DestinationPath& txt, const RunOptions& options = RunOptions(),
                  RunTally* tally = nullptr);
-// Import mode: the source is the .txt side, the destination the .tbl side.
+// Import mode: the source is the .txt side, the destination the .tbl side,
+// UTF-8 through the code page of `options` when one is given.
 void ImportBatch(Disk& disk, Reporter& reporter, const SourcePath& txt,
                  const DestinationPath& tbl, const RunOptions& options = RunOptions(),
                  RunTally* tally = nullptr);
