@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tbl/codec.h"
+#include "tbl/read_to_end.h"
 #include "tbl/tbl_file.h"
 
 namespace strforge {
@@ -84,6 +85,14 @@ bool TTblFile::LoadTxt(const std::string& path) {
   TblFailure failure{.path = path};
   std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
   if (!file) Fail(kTblNoFile, TblStep::kLoadTxtOpen, failure);
+  if (!file->HasSize()) {
+    // Up to its end, or to the end of the text.
+    file = ReadToEnd(*file, SIZE_MAX, TextEndsIn, &failure.sys_error, &failure.bytes_read);
+    if (!file) {
+      failure.file_size = failure.bytes_read;
+      Fail(kTblNoFile, TblStep::kLoadTxtRead, failure);
+    }
+  }
   const uint64_t size = file->Size();
   failure.file_size = size;
   // Read in growing pieces, up to the end of the text: a NUL where a line
@@ -106,10 +115,13 @@ bool TTblFile::LoadTxt(const std::string& path) {
   }
   KeepStamp(*file);
   file.reset();
+  if (TxtCodePage) ReadThroughCodePage(&bytes, failure);
 
   Findings = TxtFindings();
-  Findings.file_size = size;
+  Findings.file_size = TxtCodePage ? bytes.size() : size;
   std::vector<std::string_view> lines = SplitTxtLines(bytes, &Findings);
+  // Through a code page the mark was taken as such: a second one is text.
+  if (TxtCodePage) Findings.bom = TxtBom::kNone;
   // 8-bit lines would cut UTF-16 text at the NUL of its first letter: no
   // table is made of it.
   if (Findings.utf16 != TxtUtf16::kNone) {
@@ -143,7 +155,11 @@ std::string TTblFile::EncodeTxt() const {
   bytes.reserve(total + total / 8);
   for (size_t i = 0; i < Items.size(); ++i) {
     if (i > 0) bytes += "\r\n";
-    EncodeTextTo(Items[i], &bytes);
+    if (TxtCodePage) {
+      AppendPageText(*TxtCodePage, Items[i], &bytes, {.text_start = i == 0});
+    } else {
+      EncodeTextTo(Items[i], &bytes);
+    }
   }
   return bytes;
 }
