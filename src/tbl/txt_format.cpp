@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tbl/codec.h"
+#include "tbl/read_to_end.h"
 #include "tbl/tbl_file.h"
 
 namespace strforge {
@@ -108,6 +109,14 @@ bool TTblFile::LoadTxt(const std::string& path) {
   TblFailure failure{.path = path};
   std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
   if (!file) Fail(kTblNoFile, TblStep::kLoadTxtOpen, failure);
+  if (!file->HasSize()) {
+    // Up to its end, or to the end of the text.
+    file = ReadToEnd(*file, SIZE_MAX, TextEndsIn, &failure.sys_error, &failure.bytes_read);
+    if (!file) {
+      failure.file_size = failure.bytes_read;
+      Fail(kTblNoFile, TblStep::kLoadTxtRead, failure);
+    }
+  }
   const uint64_t size = file->Size();
   failure.file_size = size;
   // Read in growing pieces, up to the end of the text: a NUL where a line
@@ -178,16 +187,9 @@ bool TTblFile::SaveTxt(const std::string& path) {
 }
 
 bool TTblFile::SaveTxtBytes(const std::string& path, std::string_view bytes,
-                            const DirectoryFailure* missing_directory,
-                            TblSaveGuard* guard) {
-  if (Items.empty()) return false;
-  TblFailure failure{.path = path, .count = Items.size()};
-  Write(path, bytes, SaveAccess::Write, kTblCannotWriteTxt, TblStep::kSaveTxtDirectory,
-        TblStep::kSaveTxtWrite, missing_directory, guard, failure);
-  // An entry is written only once the whole file is in place, so the hook
-  // follows the save then, and a save that fails reports no entry.
-  for (size_t i = 0; i < Items.size(); ++i) Fire(OnSaveTxt, static_cast<uint32_t>(i));
-  return true;
+                            const DirectoryFailure* missing_directory) {
+  std::unique_ptr<SaveHandle> handle = ExamineSave(TblForm::kTxt, path, missing_directory);
+  return handle && SaveThrough(TblForm::kTxt, *handle, bytes);
 }
 
 }  // namespace strforge
