@@ -54,6 +54,18 @@ int KeyReference(const std::string& argument) {
   return -1;
 }
 
+// The keys that select no mode: never a path, wherever they stand.
+bool OptionKeyReference(const std::string& argument) {
+  for (const char* key : {"/check", "/strict", "/keep", "/quiet", "/version"}) {
+    const std::string name = key;
+    if (argument.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size(); ++i) same = same && Lower(argument[i]) == name[i];
+    if (same) return true;
+  }
+  return false;
+}
+
 ParsedCommandLine ParseReference(const std::vector<std::string>& arguments) {
   ParsedCommandLine out;
   int counter = 0;
@@ -63,6 +75,7 @@ ParsedCommandLine ParseReference(const std::vector<std::string>& arguments) {
       out.mode = static_cast<TConvertMode>(key);
       continue;
     }
+    if (OptionKeyReference(argument)) continue;
     ++counter;
     if (out.mode == strforge::Export) {
       if (counter == 1) out.tbl_path = argument;

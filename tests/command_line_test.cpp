@@ -129,6 +129,81 @@ TEST(ParseArgumentsTest, DashKeysOnlyInThePosixStyle) {
   }
 }
 
+// The options a line asked for, as the letters c, s, k, q, v, h.
+std::string OptionsOf(const RunOptions& o) {
+  std::string letters;
+  if (o.check) letters += 'c';
+  if (o.strict) letters += 's';
+  if (o.keep_going) letters += 'k';
+  if (o.quiet) letters += 'q';
+  if (o.version) letters += 'v';
+  if (o.long_help) letters += 'h';
+  return letters;
+}
+
+TEST(ParseArgumentsTest, KeysThatSelectNoModeStandAnywhereAndAreNoPaths) {
+  const struct {
+    Args arguments;
+    const char* options;  // in the POSIX style
+    TConvertMode mode;
+    const char* tbl;
+    const char* txt;
+    bool valid;
+    const char* windows_options;  // the same line in the Windows style
+    bool windows_valid;
+  } cases[] = {
+      {{"/check", "/e", "a.tbl", "b.txt"}, "c", Export, "a.tbl", "b.txt", true, "c", true},
+      {{"/e", "a.tbl", "/STRICT", "b.txt"}, "s", Export, "a.tbl", "b.txt", true, "s", true},
+      {{"/i", "*.txt", "/Keep", "/quiet", "/version"}, "kqv", Import, "", "*.txt", true, "kqv",
+       true},
+      // Not the mode: a path before the first mode key still makes the
+      // line invalid, and a key alone names no mode.
+      {{"/check", "a.tbl", "/e", "b.txt"}, "c", Export, "", "b.txt", false, "c", false},
+      {{"/quiet"}, "q", Invalid, "", "", true, "q", true},
+      {{"/check", "/e", "a.tbl"}, "c", Export, "a.tbl", "", false, "c", false},
+      {{"/?", "/version"}, "v", Help, "", "", true, "v", true},
+      // The "-" forms on POSIX only; elsewhere they are paths.
+      {{"--check", "-e", "*.tbl"}, "c", Export, "*.tbl", "", true, "", false},
+      {{"/e", "*.tbl", "--strict", "--keep-going"}, "sk", Export, "*.tbl", "", true, "", true},
+      {{"-q", "/e", "*.tbl", "--QUIET"}, "q", Export, "*.tbl", "", true, "", false},
+      {{"-V"}, "v", Invalid, "", "", true, "", false},
+      {{"--version"}, "v", Invalid, "", "", true, "", false},
+      {{"--help"}, "h", Help, "", "", true, "", false},
+      {{"/e", "a.tbl", "b.txt", "--help"}, "h", Help, "a.tbl", "b.txt", true, "", true},
+      // Near misses are paths.
+      {{"/e", "/checks", "/keep-going"}, "", Export, "/checks", "/keep-going", true, "", true},
+      {{"/e", "-check", "--keep"}, "", Export, "-check", "--keep", true, "", true},
+      {{"/e", "/q", "/v"}, "", Export, "/q", "/v", true, "", true},
+      {{"/e", "--check=1", "--quiet="}, "", Export, "--check=1", "--quiet=", true, "", true},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    const ParsedCommandLine posix = ParseArguments(c.arguments, kPosixCommands);
+    EXPECT_EQ(OptionsOf(posix.options), c.options) << shown;
+    EXPECT_EQ(posix.mode, c.mode) << shown;
+    EXPECT_EQ(posix.tbl_path, c.tbl) << shown;
+    EXPECT_EQ(posix.txt_path, c.txt) << shown;
+    EXPECT_EQ(posix.valid, c.valid) << shown;
+    EXPECT_EQ(posix.refusal, "") << shown;
+    const ParsedCommandLine windows = ParseArguments(c.arguments, kWindowsCommands);
+    EXPECT_EQ(OptionsOf(windows.options), c.windows_options) << shown;
+    EXPECT_EQ(windows.valid, c.windows_valid) << shown;
+  }
+}
+
+TEST(OptionKeyLinesTest, EveryKeyInItsFormsInColumnsThatFit) {
+  const std::vector<std::string> posix = OptionKeyLines(kPosixCommands);
+  ASSERT_EQ(posix.size(), 5u);
+  EXPECT_EQ(posix[0].substr(0, 25), "/check    --check        ");
+  EXPECT_EQ(posix[3].substr(0, 25), "/quiet    -q, --quiet    ");
+  EXPECT_EQ(posix[4].substr(0, 25), "/version  -V, --version  ");
+  for (const std::string& line : posix) EXPECT_LE(line.size(), 79u) << line;
+  const std::vector<std::string> windows = OptionKeyLines(kWindowsCommands);
+  ASSERT_EQ(windows.size(), 5u);
+  EXPECT_EQ(windows[2].substr(0, 11), "/keep     a");
+}
+
 TEST(ParseArgumentsTest, CountsPathsAcrossKeys) {
   const struct {
     Args arguments;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/diagnostics.h"
+#include "cli/table_warnings.h"
 #include "test_conversions.h"
 #include "test_files.h"
 

@@ -225,9 +225,8 @@ class TerminalScreenTest(unittest.TestCase):
         self.assertEqual(rows[-4:], banner(80) + [INVALID])
 
     def test_prompt_starts_its_own_row(self):
-        # The invalid-parameters line has no line break of its own: the run
-        # ends the row it leaves open, and only that one (at 67 columns the
-        # line fills its row, and the wrap ends it).
+        # The invalid-parameters line ends its own row, and the run adds no
+        # empty row after it (at 67 columns the line fills its row exactly).
         for width in (80, 36, 67):
             for start, before, first in (("top", "", []), ("mid-row", "printf abc;", ["abc"]),
                                          ("last row", to_last_row(), []),
@@ -329,7 +328,7 @@ class CursorQueryTest(unittest.TestCase):
         else:
             program.kill()
             self.fail("the program did not end")
-        self.assertEqual(program.wait(), 0)
+        self.assertEqual(program.wait(), 2)  # the command line is empty
         self.assertIn(INVALID.encode(), out)
         return out, leftover_input(slave)
 
@@ -376,11 +375,11 @@ class RedirectedOutputTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0)
 
     def test_plain_run_bytes(self):
+        # The invalid-parameters line goes to standard error, as one line.
         done = self.run_program([], subprocess.PIPE)
-        self.assertEqual(done.stdout,
-                         b"STRFORGE v1.00Converts string tables .tbl <-> .txt" +
-                         INVALID.encode("ascii"))
-        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stdout, b"STRFORGE v1.00Converts string tables .tbl <-> .txt")
+        self.assertEqual(done.stderr, INVALID.encode("ascii") + b"\n")
+        self.assertEqual(done.returncode, 2)
 
     def test_failed_writes_are_reported(self):
         reader, writer = os.pipe()

@@ -58,11 +58,19 @@ std::string Utf16(std::string_view text, bool little) {
   return bytes;
 }
 
+// What the load of `file` found; UTF-16 text is found, then refused.
 TxtFindings Load(const std::string& file) {
   MemoryDisk disk(PosixPaths());
   disk.AddFile("/a.txt", file);
   TTblFile table(disk);
-  table.LoadTxt("/a.txt");
+  TblStep refused = TblStep::kRaised;
+  try {
+    table.LoadTxt("/a.txt");
+  } catch (const TblException& e) {
+    refused = e.Failure.step;
+  }
+  EXPECT_EQ(refused, table.Findings.utf16 == TxtUtf16::kNone ? TblStep::kRaised
+                                                              : TblStep::kLoadTxtUtf16Text);
   EXPECT_EQ(table.Findings.file_size, file.size());
   return table.Findings;
 }
@@ -92,11 +100,15 @@ TEST(TxtChecksTest, LineFeedsNotRightAfterACr) {
       {"many lines", "a\r\n\nb\r\n\nc\r\n\nd\r\n\ne", {
           "lone LF in line 1", "lone LF in line 2", "lone LF in line 3",
           "lone LF in 4 lines, the last 4"}},
-      // No CR at all: the line ends were turned into LF.
-      {"LF only", "ab\ncd\nef", {"lone LF in line 0", "LF only, 3 lines"}},
-      {"LF only, with a last LF", "ab\ncd\n", {"lone LF in line 0", "LF only, 2 lines"}},
-      {"LF only, one LF", "\n", {"lone LF in line 0", "LF only, 1 lines"}},
+      // No CR at all: the line ends were turned into LF, and end lines.
+      {"LF only", "ab\ncd\nef", {"LF only, 3 lines"}},
+      {"LF only, with a last LF", "ab\ncd\n", {"LF only, 2 lines"}},
+      {"LF only, one LF", "\n", {"LF only, 1 lines"}},
+      {"LF only, up to a NUL that ends the text", "a\nb\n\0c\nd"s,
+       {"LF only, 2 lines", "ends at line 2, 3 unread"}},
       {"LF and one CR", "a\nb\r", {"lone LF in line 0"}},
+      {"LF and a CR after the text's end", "a\nb\r\n\0\r"s, {"lone LF in line 0",
+                                                            "ends at line 1, 1 unread"}},
   });
 }
 
@@ -138,6 +150,9 @@ TEST(TxtChecksTest, MarksAndUtf16) {
       {"a NUL that is not every other byte", "ab\0c\0d"s, {"NUL in line 0, 4 bytes"}},
       {"NULs that change sides", "N\0a\0\0m\0e"s, {"NUL in line 0, 7 bytes"}},
       {"UTF-16 after line 1", "ab\r\n" + Utf16("cdef", true), {"NUL in line 1, 7 bytes"}},
+      // A .tbl read as text: its count and offsets have a NUL in every
+      // other byte, beside control bytes.
+      {"a table", "\x02\0\x06\0\x07\0ab"s, {"NUL in line 0, 7 bytes"}},
   });
 }
 

@@ -42,9 +42,17 @@ TEST_F(TxtFormatTest, LoadCutsLinesAtCrAndDecodesEach) {
       {"a\r\rb", {"a", "", "b"}},
       {"a\r\n\nb", {"a", "\nb"}},
       {"x\r\n\r", {"x", ""}},
-      // LF alone is an ordinary byte.
-      {"a\nb\nc", {"a\nb\nc"}},
-      {"\n", {"\n"}},
+      // LF is an ordinary byte where any CR ends a line...
+      {"a\nb\r\nc", {"a\nb", "c"}},
+      {"a\nb\nc\r", {"a\nb\nc"}},
+      // ... and ends lines in a text without a single CR, as CR does.
+      {"a\nb\nc", {"a", "b", "c"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"\n", {""}},
+      {"a\0x\nb"s, {"a", "b"}},
+      {"a\n\0b"s, {"a"}},
+      {"<13><10>\n<65>", {"\r\n", "A"}},
       // NUL ends a line's content; at the start of a line it ends the text.
       {"a\0x\r\nb"s, {"a", "b"}},
       {"a\0x"s, {"a"}},
@@ -71,7 +79,9 @@ TEST_F(TxtFormatTest, LoadCutsLinesAtCrAndDecodesEach) {
 }
 
 TEST_F(TxtFormatTest, LoadOfATextWithoutLinesFailsAndEmptiesTheTable) {
-  for (const std::string& file : {""s, "\0"s, "\0a\r\nb"s, "\0\r\n"s}) {
+  // UTF-16 text, whose NULs would cut its 8-bit lines, is refused too.
+  for (const std::string& file : {""s, "\0"s, "\0a\r\nb"s, "\0\r\n"s, "\xFF\xFEo\0k\0"s,
+                                  "o\0k\0\r\0\n\0"s, "\xFE\xFF\0o\0k"s}) {
     SCOPED_TRACE(::testing::PrintToString(file));
     WriteFile(path_, file);
     TTblFile table;

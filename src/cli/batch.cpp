@@ -29,13 +29,13 @@ void WarnAboutSearch(Disk& disk, Reporter& reporter, const std::string& dir,
   }
 }
 
-// How many conversions may be prepared ahead of the one being saved.
+// How many of the next conversions may be prepared while one is saved.
 constexpr size_t kReadAheadWindow = 8;
 
 // Gathers every match of the source below its directory first, then
 // converts each one, so files written by this run are never picked up.
 // The conversions happen one by one, in order, as they are reported; only
-// the steps that read may be done ahead by other threads.
+// the steps that read may be done earlier, by other threads.
 void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
                  const FilePair& tree, std::optional<size_t> threads) {
   const std::string dir = ExtractDirPart(tree.source.str());

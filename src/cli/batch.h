@@ -14,9 +14,9 @@ namespace strforge {
 // Makes both paths absolute, then converts the source as one file, or,
 // when its name holds wildcards, every file below its directory that
 // matches, each to the direction's name for it below the destination
-// directory. Up to `threads` threads read ahead (by default, as many as
-// pay on this machine); the conversions themselves, their report lines
-// and saves, happen on the calling thread, in order.
+// directory. Up to `threads` threads read the next files in advance (by
+// default, as many as pay on this machine); the conversions themselves,
+// their report lines and saves, happen on the calling thread, in order.
 void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
                   const FilePair& files, std::optional<size_t> threads = std::nullopt);
 

@@ -1,6 +1,8 @@
 #include "cli/command_line.h"
 
-#include "cli/diagnostics.h"
+#include <algorithm>
+
+#include "cli/wording.h"
 #include "fsutil/paths.h"
 
 namespace strforge {
@@ -10,6 +12,7 @@ const char* const CommandKeys[3] = {"/E", "/I", "/?"};
 TConvertMode ConvertMode = Invalid;
 std::string TblPath;
 std::string TxtPath;
+RunOptions Options;
 
 namespace {
 
@@ -30,8 +33,93 @@ struct DashKey {
   TConvertMode mode;
 };
 constexpr DashKey kDashKeys[] = {
-    {"-e", Export}, {"-i", Import}, {"-?", Help}, {"-h", Help}, {"--help", Help},
+    {"-e", Export}, {"-i", Import}, {"-?", Help}, {"-h", Help},
 };
+
+// A key that selects no mode: it may stand anywhere on the line, before the
+// mode's key too, and is never a path. Its "/" form is a key on every
+// system, its "-" forms where the style takes them; letters in any case.
+// A key that takes a value carries it after a "/" form that ends in ":"
+// ("/cp:1252"), and after a long "-" form either behind "=" or as the next
+// argument ("--codepage=1252", "--codepage 1252").
+struct OptionKey {
+  std::string_view slash;       // empty: no "/" form
+  std::string_view dash_short;  // "-q"; empty: none
+  std::string_view dash_long;   // "--quiet"; empty: none
+  std::string_view value_name;  // "NAME" in the help; empty: the key takes no value
+  // Records the key with its value; returns why the line is invalid, or
+  // empty when it stands.
+  std::string (*apply)(ParsedCommandLine& parsed, std::string_view value);
+  std::string_view help;  // for the long help, at most 50 bytes; empty: not listed
+};
+
+template <bool RunOptions::*option>
+std::string Set(ParsedCommandLine& parsed, std::string_view) {
+  parsed.options.*option = true;
+  return std::string();
+}
+
+std::string LongHelp(ParsedCommandLine& parsed, std::string_view) {
+  parsed.mode = Help;
+  parsed.options.long_help = true;
+  return std::string();
+}
+
+// One row a key.
+constexpr OptionKey kOptionKeys[] = {
+    {"/check", "", "--check", "", &Set<&RunOptions::check>,
+     "convert everything in full, write nothing"},
+    {"/strict", "", "--strict", "", &Set<&RunOptions::strict>,
+     "a warning about a file fails it (code 11)"},
+    {"/keep", "", "--keep-going", "", &Set<&RunOptions::keep_going>,
+     "a batch goes on after a file that fails"},
+    {"/quiet", "-q", "--quiet", "", &Set<&RunOptions::quiet>,
+     "no banner, no report lines"},
+    {"/version", "-V", "--version", "", &Set<&RunOptions::version>,
+     "the version line alone"},
+    {"", "", "--help", "", &LongHelp, ""},
+};
+
+// How an argument stands to one form of a key.
+enum class FormMatch { kNone, kWhole, kValueInside, kValueNext };
+
+FormMatch MatchForm(std::string_view argument, std::string_view form, bool takes_value,
+                    std::string_view* value) {
+  if (form.empty()) return FormMatch::kNone;
+  if (SameFolded(argument, form)) {
+    return takes_value ? FormMatch::kValueNext : FormMatch::kWhole;
+  }
+  if (!takes_value) return FormMatch::kNone;
+  // "/cp:" carries its value after the colon, "--codepage" after "=".
+  const bool colon = form.back() == ':';
+  const size_t head = form.size() + (colon ? 0 : 1);
+  if (argument.size() < head || !SameFolded(argument.substr(0, form.size()), form)) {
+    return FormMatch::kNone;
+  }
+  if (!colon && argument[form.size()] != '=') return FormMatch::kNone;
+  *value = argument.substr(head);
+  return FormMatch::kValueInside;
+}
+
+// The key `argument` is a form of, with its value; null when it is none.
+// The "/" form of a value key must carry its value; a long "-" form may
+// leave it to the next argument (*value_next).
+const OptionKey* FindOptionKey(std::string_view argument, const CommandStyle& style,
+                               std::string_view* value, bool* value_next) {
+  for (const OptionKey& key : kOptionKeys) {
+    const bool takes_value = !key.value_name.empty();
+    const std::string_view forms[] = {key.slash, style.dash_keys ? key.dash_short : "",
+                                      style.dash_keys ? key.dash_long : ""};
+    for (size_t f = 0; f < 3; ++f) {
+      const FormMatch match = MatchForm(argument, forms[f], takes_value, value);
+      if (match == FormMatch::kNone) continue;
+      if (match == FormMatch::kValueNext && f != 2) continue;
+      *value_next = match == FormMatch::kValueNext;
+      return &key;
+    }
+  }
+  return nullptr;
+}
 
 // The mode a key selects, or -1 when the argument is no key.
 int KeyIndex(std::string_view argument, const CommandStyle& style) {
@@ -114,11 +202,34 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments,
                                  const CommandStyle& style) {
   ParsedCommandLine parsed;
   size_t positional = 0;
-  for (const std::string& argument : arguments) {
-    if (argument.empty()) break;  // the count ends at the first empty one
+  // The count ends at the first empty argument.
+  size_t count = 0;
+  while (count < arguments.size() && !arguments[count].empty()) ++count;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& argument = arguments[i];
     int key = KeyIndex(argument, style);
     if (key >= 0) {
       parsed.mode = static_cast<TConvertMode>(key);
+      continue;
+    }
+    std::string_view value;
+    bool value_next = false;
+    if (const OptionKey* option = FindOptionKey(argument, style, &value, &value_next)) {
+      if (value_next) {
+        if (i + 1 == count) {
+          if (parsed.refusal.empty()) {
+            parsed.refusal = PrintablePath(argument) + " takes a value, and none follows it";
+          }
+          parsed.valid = false;
+          continue;
+        }
+        value = arguments[++i];
+      }
+      std::string why = option->apply(parsed, value);
+      if (!why.empty()) {
+        if (parsed.refusal.empty()) parsed.refusal = std::move(why);
+        parsed.valid = false;
+      }
       continue;
     }
     ++positional;
@@ -144,6 +255,41 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments,
   }
   parsed.paths = positional;
   return parsed;
+}
+
+std::vector<std::string> OptionKeyLines(const CommandStyle& style) {
+  auto slash_form = [](const OptionKey& key) {
+    return key.slash.empty() ? std::string() : std::string(key.slash) + std::string(key.value_name);
+  };
+  auto dash_forms = [&](const OptionKey& key) {
+    if (!style.dash_keys) return std::string();
+    std::string forms(key.dash_short);
+    if (!key.dash_long.empty()) {
+      if (!forms.empty()) forms += ", ";
+      forms += key.dash_long;
+      if (!key.value_name.empty()) forms += "=" + std::string(key.value_name);
+    }
+    return forms;
+  };
+  size_t slash_width = 0, dash_width = 0;
+  for (const OptionKey& key : kOptionKeys) {
+    if (key.help.empty()) continue;
+    slash_width = std::max(slash_width, slash_form(key).size());
+    dash_width = std::max(dash_width, dash_forms(key).size());
+  }
+  std::vector<std::string> lines;
+  for (const OptionKey& key : kOptionKeys) {
+    if (key.help.empty()) continue;
+    std::string line = slash_form(key);
+    line.resize(slash_width + 2, ' ');
+    if (dash_width > 0) {
+      line += dash_forms(key);
+      line.resize(slash_width + 2 + dash_width + 2, ' ');
+    }
+    line += key.help;
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 std::string RefuseExpandedMask(ParsedCommandLine& parsed, Disk& disk, const CommandStyle& style,
@@ -179,8 +325,9 @@ bool ParseCommandLine(std::string* refusal) {
   for (size_t i = 1; i <= count; ++i) arguments.push_back(Argument(i));
   ParsedCommandLine parsed = ParseArguments(arguments, NativeCommands());
   std::string why = RefuseExpandedMask(parsed, RealDisk(), NativeCommands());
-  if (refusal) *refusal = std::move(why);
+  if (refusal) *refusal = parsed.refusal.empty() ? std::move(why) : parsed.refusal;
   ConvertMode = parsed.mode;
+  Options = parsed.options;
   // Paths are only ever assigned, never cleared.
   if (!parsed.tbl_path.empty()) TblPath = parsed.tbl_path;
   if (!parsed.txt_path.empty()) TxtPath = parsed.txt_path;

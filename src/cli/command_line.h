@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command_style.h"
+#include "cli/run_options.h"
 #include "fsutil/disk.h"
 #include "fsutil/path_style.h"
 
@@ -20,6 +21,7 @@ extern const char* const CommandKeys[3];  // "/E", "/I", "/?"
 extern TConvertMode ConvertMode;
 extern std::string TblPath;  // the .tbl side, source or destination
 extern std::string TxtPath;  // the .txt side, source or destination
+extern RunOptions Options;   // what the keys that select no mode ask for
 
 // True if the path holds "?" or "*" anywhere.
 bool HasWildcards(std::string_view path);
@@ -42,11 +44,11 @@ const std::vector<std::string>& ProcessArguments();
 std::string Argument(size_t index);
 size_t ArgumentCount();
 
-// Reads all arguments into ConvertMode, TblPath and TxtPath by the rules of
-// the system's command line; false when the command line is invalid. Where
-// the shell expands masks, a line that RefuseExpandedMask refuses is
-// invalid too, and *refusal (when given) receives its diagnostic. Prints
-// nothing.
+// Reads all arguments into ConvertMode, TblPath, TxtPath and Options by the
+// rules of the system's command line; false when the command line is
+// invalid. A key that refuses its value makes it invalid, and so, where the
+// shell expands masks, does a line that RefuseExpandedMask refuses; *refusal
+// (when given) receives the diagnostic that says why. Prints nothing.
 bool ParseCommandLine(std::string* refusal = nullptr);
 
 // The same rules over a given list of arguments (the program's name not
@@ -59,9 +61,16 @@ struct ParsedCommandLine {
   bool valid = true;
   // The positional arguments read, in any mode, ignored ones included.
   size_t paths = 0;
+  RunOptions options;
+  // Why a key made the line invalid (without "strforge: "); empty if none.
+  std::string refusal;
 };
 ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments,
                                  const CommandStyle& style = kWindowsCommands);
+
+// The keys that select no mode, one line each ("/check  --check  ..."), in
+// the forms `style` takes, for the long help.
+std::vector<std::string> OptionKeyLines(const CommandStyle& style);
 
 // Where the shell expands masks (`style`), an unquoted mask can turn a batch
 // into a conversion that overwrites a game file or a translation. Refuses

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "cli/diagnostics.h"
+#include "cli/failure_wording.h"
 #include "console/console.h"
 
 namespace strforge {
@@ -10,17 +10,24 @@ namespace {
 
 class ConsoleReporter : public Reporter {
  public:
-  void Line(std::string_view line) override { WriteLine(line); }
+  explicit ConsoleReporter(bool quiet) : quiet_(quiet) {}
+  void Line(std::string_view line) override {
+    if (!quiet_) WriteLine(line);
+  }
   void Warning(std::string_view path, std::string_view warning, WarningAbout about) override {
     WriteWarnings(path, {std::string(warning)}, about);
   }
+
+ private:
+  const bool quiet_;
 };
 
 }  // namespace
 
-Reporter& StdReporter() {
-  static ConsoleReporter reporter;
-  return reporter;
+Reporter& StdReporter(bool quiet) {
+  static ConsoleReporter reporter(false);
+  static ConsoleReporter quiet_reporter(true);
+  return quiet ? quiet_reporter : reporter;
 }
 
 WrittenFiles::WrittenFiles(const std::vector<std::string>& sources, Identify identify)

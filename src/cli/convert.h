@@ -33,8 +33,9 @@ class Reporter {
   virtual void Warning(std::string_view path, std::string_view warning, WarningAbout about) = 0;
 };
 
-// Report lines through the process's console, warnings as diagnostics.
-Reporter& StdReporter();
+// Report lines through the process's console, warnings as diagnostics;
+// `quiet`, no report lines at all.
+Reporter& StdReporter(bool quiet = false);
 
 // The files a batch has written, by identity, each with the source that was
 // converted into it: no file is written twice by one run. A file's identity

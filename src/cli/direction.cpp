@@ -1,7 +1,7 @@
 #include "cli/direction.h"
 
 #include "cli/command_line.h"
-#include "cli/diagnostics.h"
+#include "cli/table_warnings.h"
 #include "cli/warnings.h"
 #include "fsutil/paths.h"
 

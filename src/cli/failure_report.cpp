@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/diagnostics.h"
+#include "cli/failure_wording.h"
 #include "cli/process.h"
 #include "console/console.h"
 

@@ -6,10 +6,12 @@
 #include "cli/command_line.h"
 #include "cli/diagnostics.h"
 #include "cli/failure_report.h"
+#include "cli/long_help.h"
 #include "cli/process.h"
 #include "cli/warnings.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "console/version.h"
 #include "fsutil/disk.h"
 
 using namespace strforge;
@@ -22,32 +24,61 @@ const char kInvalidParameters[] =
 // Any other failure of the library reaches the report with its own text.
 void ReportOtherFailure() {}
 
-void Run() {
-  ShowBanner();
+// Whether the exit code tells what happened (see CommandStyle).
+bool OutcomeExitCodes() {
+  return NativeCommands().outcome_exit_codes || Options.check || Options.strict ||
+         Options.keep_going;
+}
+
+// The invalid-parameters line, where the system's callers look for it.
+int RefuseCommandLine() {
+  if (NativeCommands().outcome_exit_codes) {
+    FlushOutput();
+    WriteStandardError(std::string(kInvalidParameters) + "\n");
+  } else {
+    WriteText(kInvalidParameters);
+  }
+  return OutcomeExitCodes() ? 2 : 0;
+}
+
+// The run's exit code, for a run that ends without the failure report.
+int Run() {
+  // Reading the line prints nothing, so it may come before the banner.
+  std::string refusal;
+  const bool valid = ParseCommandLine(&refusal);
+  if (Options.version) {
+    WriteText(std::string("strforge " STRFORGE_PROJECT_VERSION) +
+              NativeCommands().version_line_end);
+    return 0;
+  }
+  if (!Options.quiet) ShowBanner();
   // A standard output that cannot be written fails here, before any file
   // is converted.
   FlushOutput();
-  std::string refusal;
-  if (!ParseCommandLine(&refusal)) {
+  if (!valid) {
     // The reason above the line, so that the line is the last on the screen.
     if (!refusal.empty()) WriteDiagnostic(refusal);
-    WriteText(kInvalidParameters);
-    return;
+    return RefuseCommandLine();
   }
+  Reporter& reporter = StdReporter(Options.quiet);
   switch (ConvertMode) {
     case Export:
-      ExportBatch(RealDisk(), StdReporter(), SourcePath(TblPath), DestinationPath(TxtPath));
+      ExportBatch(RealDisk(), reporter, SourcePath(TblPath), DestinationPath(TxtPath));
       break;
     case Import:
-      ImportBatch(RealDisk(), StdReporter(), SourcePath(TxtPath), DestinationPath(TblPath));
+      ImportBatch(RealDisk(), reporter, SourcePath(TxtPath), DestinationPath(TblPath));
       break;
     case Help:
-      ShowHelp();
+      if (Options.long_help) {
+        ShowLongHelp();
+      } else {
+        ShowHelp();
+      }
       break;
     case Invalid:
-      WriteText(kInvalidParameters);
-      break;
+      return RefuseCommandLine();
   }
+  return 0;
 }
 
 }  // namespace
@@ -62,9 +93,10 @@ int main(int argc, char** argv) {
     // needs the flush, and only the disk finds out that a destination is
     // one: a flush before every save would cost a write per file.
     RealDisk().SetBeforeWriteThrough(FlushOutput);
-    Run();
+    const int code = Run();
     FinishOutput();
     WriteWarningSummary();
+    return code;
   } catch (const Exception& failure) {
     ReportFailure(failure);
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,6 @@
 #include "cli/po_problem.h"
 
-#include "cli/diagnostics.h"
+#include "cli/wording.h"
 
 namespace strforge {
 namespace {

@@ -3,11 +3,10 @@
 #include <set>
 
 #include "cli/diagnostics.h"
+#include "cli/wording.h"
 
 namespace strforge {
 namespace {
-
-std::string Head(std::string_view path) { return PrintablePath(path) + ": warning: "; }
 
 struct Tally {
   uint64_t lines = 0;
@@ -21,6 +20,8 @@ Tally& TheTally() {
 }
 
 }  // namespace
+
+std::string WarningHead(std::string_view path) { return PrintablePath(path) + ": warning: "; }
 
 void WriteWarnings(std::string_view path, const std::vector<std::string>& lines,
                    WarningAbout about) {
@@ -51,7 +52,7 @@ void WriteWarningSummary() {
 void ResetWarningCount() { TheTally() = Tally(); }
 
 std::string NoMatchWarning(std::string_view dir, std::string_view mask, bool dir_has_wildcards) {
-  std::string line = Head(dir) + "no path in this directory or below it matches \"" +
+  std::string line = WarningHead(dir) + "no path in this directory or below it matches \"" +
                      PrintablePath(mask) + "\", so nothing was converted";
   if (dir_has_wildcards) {
     line += "; a wildcard works only in the last part of the source";
@@ -63,28 +64,29 @@ std::string NoMatchWarning(std::string_view dir, std::string_view mask, bool dir
 
 std::string SearchGapWarning(const SearchGap& gap, std::string_view reason, size_t path_limit) {
   if (gap.error != 0) {
-    std::string line = Head(gap.dir) + "cannot list this directory";
+    std::string line = WarningHead(gap.dir) + "cannot list this directory";
     const std::string said = OneLine(reason);
     if (!said.empty()) line += ": " + said;
     line += " (system error " + std::to_string(gap.error) +
             "), so nothing in it or below it is converted";
     return line;
   }
-  return Head(gap.dir) + Count(gap.too_long, "file here that matches has a path", 
-                                 "files here that match have paths") +
+  return WarningHead(gap.dir) +
+         Count(gap.too_long, "file here that matches has a path",
+               "files here that match have paths") +
          " longer than the " + Grouped(path_limit) +
          " bytes this build can open, so they are reported missing";
 }
 
 std::string NotATableWarning(std::string_view source, std::string_view destination) {
-  return Head(source) + "it is written as \"" + PrintablePath(destination) +
+  return WarningHead(source) + "it is written as \"" + PrintablePath(destination) +
          "\", a name that does not end in .tbl, so it is probably not a string table's "
          "text; a mask such as \"*.tbl.txt\" leaves such files out";
 }
 
 std::string PathTooLongWarning(std::string_view path, size_t path_limit) {
-  return Head(path) + "the path is " + Grouped(path.size()) + " bytes long, longer than the " +
-         Grouped(path_limit) + " bytes this build can open";
+  return WarningHead(path) + "the path is " + Grouped(path.size()) +
+         " bytes long, longer than the " + Grouped(path_limit) + " bytes this build can open";
 }
 
 }  // namespace strforge

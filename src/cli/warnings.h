@@ -1,6 +1,6 @@
 // Warnings: what a run did that the user probably did not mean, written as
 // it happens and counted, so that a run that warned says so at its end.
-// Each line reads "strforge: PATH: warning: ..." (see diagnostics.h).
+// Each line reads "strforge: PATH: warning: ..." on standard error.
 #pragma once
 
 #include <string>
@@ -24,7 +24,10 @@ void WriteWarningSummary();
 // Forgets what was counted (for tests).
 void ResetWarningCount();
 
-// The lines, each with its "PATH: warning: " head.
+// "PATH: warning: ", the head of every warning line about PATH.
+std::string WarningHead(std::string_view path);
+
+// The lines, each with that head.
 
 // A batch whose search found nothing to convert.
 std::string NoMatchWarning(std::string_view dir, std::string_view mask, bool dir_has_wildcards);

@@ -36,7 +36,8 @@ class ConsoleDevice {
 // The process's standard output, set up on first use.
 ConsoleDevice& StandardOutput();
 
-// Writes to standard error at once; errors are ignored.
+// Writes every byte to standard error at once (see base/write_all.h);
+// errors are ignored.
 void WriteStandardError(std::string_view bytes);
 
 }  // namespace strforge

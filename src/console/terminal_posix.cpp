@@ -16,6 +16,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/write_all.h"
 #include "console/output_error.h"
 #include "console/terminal.h"
 
@@ -39,16 +40,9 @@ int OutputErrorNumber(int error) {
 
 // Writes all bytes to fd 1; returns 0, or the output error number.
 int WriteOut(std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data() + done,
-                      std::min<size_t>(bytes.size() - done, 1 << 30));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return OutputErrorNumber(errno);
-    if (n == 0) return 101;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
+  int error = WriteAll(STDOUT_FILENO, bytes);
+  if (error == kNothingWritten) return 101;
+  return error == 0 ? 0 : OutputErrorNumber(error);
 }
 
 void WriteOrRaise(std::string_view bytes) {
@@ -152,9 +146,8 @@ bool QueryCursor(int* column, int* row) {
     // TCSANOW: a mode change that flushes would drop what was typed. Only
     // without ICANON does input show before its line is ended.
     if (tcsetattr(in, TCSANOW, &raw) == 0) {
-      static constexpr char kQuery[] = "\x1b[6n";
-      if (!InputWaiting(in) &&
-          write(STDOUT_FILENO, kQuery, sizeof kQuery - 1) == sizeof kQuery - 1)
+      static constexpr std::string_view kQuery = "\x1b[6n";
+      if (!InputWaiting(in) && WriteAll(STDOUT_FILENO, kQuery) == 0)
         found = ReadCursorReply(in, column, row);
       tcsetattr(in, TCSANOW, &saved);
     }
@@ -336,14 +329,6 @@ ConsoleDevice& StandardOutput() {
   return output;
 }
 
-void WriteStandardError(std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(STDERR_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
+void WriteStandardError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
 
 }  // namespace strforge

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/write_all.h"
 #include "console/output_error.h"
 #include "console/terminal.h"
 
@@ -27,17 +28,9 @@ bool Usable(HANDLE handle) {
 }
 
 // Writes all bytes; returns 0, or the output error number.
-int WriteAll(HANDLE handle, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 30));
-    DWORD written = 0;
-    if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr))
-      return static_cast<int>(GetLastError());
-    if (written < chunk) return kDiskFull;
-    done += written;
-  }
-  return 0;
+int WriteOut(HANDLE handle, std::string_view bytes) {
+  int error = WriteAll(reinterpret_cast<Descriptor>(handle), bytes);
+  return error == kNothingWritten ? kDiskFull : error;
 }
 
 class Win32Output : public ConsoleDevice {
@@ -76,7 +69,7 @@ class Win32Output : public ConsoleDevice {
   void Write(std::string_view bytes) override {
     if (!usable_) RaiseOutputError(kNotOpen);
     if (console_) {
-      if (int number = WriteAll(handle_, bytes)) RaiseOutputError(number);
+      if (int number = WriteOut(handle_, bytes)) RaiseOutputError(number);
       return;
     }
     buffer_ += bytes;
@@ -87,7 +80,7 @@ class Win32Output : public ConsoleDevice {
     if (buffer_.empty()) return;
     std::string bytes;
     bytes.swap(buffer_);  // on failure the bytes are gone, not retried
-    if (int number = WriteAll(handle_, bytes)) RaiseOutputError(number);
+    if (int number = WriteOut(handle_, bytes)) RaiseOutputError(number);
   }
 
  private:
@@ -106,7 +99,7 @@ ConsoleDevice& StandardOutput() {
 
 void WriteStandardError(std::string_view bytes) {
   HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) WriteAll(handle, bytes);
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) WriteOut(handle, bytes);
 }
 
 }  // namespace strforge

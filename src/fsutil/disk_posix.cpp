@@ -1,7 +1,6 @@
 // The file services on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/write_all.h"
 #include "fsutil/disk.h"
 #include "fsutil/disk_save.h"
 #include "fsutil/interruption.h"
@@ -72,26 +72,9 @@ class PosixInputFile : public InputFile {
 };
 
 bool WriteAll(int fd, std::string_view bytes, SysError* error) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done,
-                      std::min<size_t>(bytes.size() - done, 1 << 30));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A descriptor shared with others may have been left non-blocking,
-      // and its flags are not ours to change: wait until it takes more.
-      const int reason = errno;
-      pollfd ready = {fd, POLLOUT, 0};
-      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
-      errno = reason;
-    }
-    if (n <= 0) {
-      *error = n < 0 ? errno : ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  int failed = strforge::WriteAll(fd, bytes);
+  if (failed != 0) *error = failed == kNothingWritten ? ENOSPC : failed;
+  return failed == 0;
 }
 
 std::string DirectoryOf(const std::string& path) {

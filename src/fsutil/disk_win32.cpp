@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "base/write_all.h"
 #include "fsutil/disk.h"
 #include "fsutil/disk_save.h"
 #include "fsutil/interruption.h"
@@ -76,21 +77,9 @@ class Win32InputFile : public InputFile {
 };
 
 bool WriteAll(HANDLE handle, std::string_view bytes, SysError* error) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 30));
-    DWORD written = 0;
-    if (!::WriteFile(handle, bytes.data() + done, chunk, &written, nullptr)) {
-      *error = static_cast<SysError>(GetLastError());
-      return false;
-    }
-    if (written == 0) {
-      *error = ERROR_DISK_FULL;
-      return false;
-    }
-    done += written;
-  }
-  return true;
+  int failed = strforge::WriteAll(reinterpret_cast<Descriptor>(handle), bytes);
+  if (failed != 0) *error = failed == kNothingWritten ? ERROR_DISK_FULL : failed;
+  return failed == 0;
 }
 
 std::string DirectoryOf(const std::string& path) {

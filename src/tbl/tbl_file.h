@@ -69,6 +69,7 @@ enum class TblStep {
   kLoadTxtEmpty,     // [7] no lines: the file is empty
   kLoadTxtFirstNul,  // [7] no lines: its first byte is NUL
   kLoadTxtUtf16,     // [7] no lines: its first byte is the NUL of UTF-16 big-endian text
+  kLoadTxtUtf16Text,  // [7] UTF-16 text, which 8-bit lines would cut at its NULs: utf16, bom
 
   // SaveTxt.
   kSaveTxtDirectory,  // [8] its directory could not be made: directory, sys_error
@@ -98,6 +99,8 @@ struct TblFailure {
   uint64_t previous_offset = 0;  // offset `index` - 1
   uint64_t entry_start = 0;      // where entry `index` would begin in the file
   uint64_t entry_length = 0;     // its length, decoded
+  TxtUtf16 utf16 = TxtUtf16::kNone;  // the UTF-16 text found
+  TxtBom bom = TxtBom::kNone;        // and the byte-order mark before it
 
   // A save that its guard refused.
   std::string source = {};          // the file being converted

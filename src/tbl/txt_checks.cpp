@@ -32,6 +32,10 @@ void CheckEncoding(std::string_view text, size_t first_line, TxtFindings* findin
   for (size_t i = 0; i + 1 < units.size(); i += 2) {
     const bool nul_first = units[i] == '\0', nul_second = units[i + 1] == '\0';
     if (nul_first == nul_second || nul_second != little) return;
+    // Text, not the count and offsets of a .tbl read as text, whose low
+    // bytes are as often control bytes.
+    const unsigned char letter = static_cast<unsigned char>(little ? units[i] : units[i + 1]);
+    if (letter < 32 && letter != '\t' && letter != '\n' && letter != '\r') return;
   }
   findings->utf16 = little ? TxtUtf16::kLittle : TxtUtf16::kBig;
 }

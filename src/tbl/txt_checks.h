@@ -35,7 +35,8 @@ struct TxtSightings {
 // The byte-order mark at the start of a file.
 enum class TxtBom : uint8_t { kNone, kUtf8, kUtf16Little, kUtf16Big };
 // Text in UTF-16: the bytes of line 1, after any mark, hold a NUL in every
-// other byte.
+// other byte, beside a letter (a byte of 32 or more, a tab, a CR or an LF). The
+// load refuses such a file (TblStep::kLoadTxtUtf16Text).
 enum class TxtUtf16 : uint8_t { kNone, kLittle, kBig };
 
 struct TxtFindings {
@@ -44,8 +45,9 @@ struct TxtFindings {
   TxtUtf16 utf16 = TxtUtf16::kNone;
   // Lines whose text holds an LF that does not come right after a CR.
   TxtSightings lone_lf;
-  // The text holds LF bytes and not a single CR: it is one line, that many
-  // lines long for an editor that ends lines at LF. 0 otherwise.
+  // The text holds LF bytes and not a single CR: its line ends were turned
+  // into LF, so its lines end at LF, and this is how many it has. 0
+  // otherwise.
   uint64_t lf_only_lines = 0;
   // Lines whose text a NUL byte ends early; the figure is how many bytes of
   // the line, the NUL included, are dropped.

@@ -48,10 +48,14 @@ std::vector<std::string_view> SplitTxtLines(std::string_view text, TxtFindings* 
   // for each, not one a line.
   const char* nul = Next(p, end, '\0');
   const char* replacement = NextReplacement(p, end);
-  bool any_cr = false;
+  // Lines end at CR. A text with LF bytes and not a single CR had its CR LF
+  // line ends turned into LF (an export writes an LF in an entry as <10>):
+  // its lines end at LF.
+  const bool lf_ends = Next(p, end, '\r') == end && Next(p, end, '\n') != end;
+  const char line_break = lf_ends ? '\n' : '\r';
   while (p < end && *p != '\0') {
     const uint64_t index = lines.size();
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', end - p));
+    const char* cr = static_cast<const char*>(std::memchr(p, line_break, end - p));
     const char* line_end = cr ? cr : end;
     if (index == 0) CheckEncoding(text, static_cast<size_t>(line_end - begin), findings);
     if (nul < p) nul = Next(p, end, '\0');
@@ -65,20 +69,14 @@ std::vector<std::string_view> SplitTxtLines(std::string_view text, TxtFindings* 
     if (replacement < p) replacement = NextReplacement(p, end);
     if (replacement < kept_end) findings->replacement.Add(index);
     if (!cr) break;
-    any_cr = true;
     p = cr + 1;
-    if (p < end && *p == '\n') ++p;
+    if (!lf_ends && p < end && *p == '\n') ++p;
   }
   if (p < end && *p == '\0' && !lines.empty()) {
     findings->nul_end_line = lines.size();
     findings->unread = findings->file_size - static_cast<uint64_t>(p - begin) - 1;
   }
-  // No CR at all: the one line is the whole text, LF bytes and all.
-  if (!any_cr && findings->lone_lf.count > 0) {
-    const std::string_view line = lines.front();
-    const uint64_t feeds = static_cast<uint64_t>(std::count(line.begin(), line.end(), '\n'));
-    findings->lf_only_lines = feeds + (line.back() == '\n' ? 0 : 1);
-  }
+  if (lf_ends) findings->lf_only_lines = lines.size();
   return lines;
 }
 
@@ -112,6 +110,14 @@ bool TTblFile::LoadTxt(const std::string& path) {
   Findings = TxtFindings();
   Findings.file_size = size;
   std::vector<std::string_view> lines = SplitTxtLines(bytes, &Findings);
+  // 8-bit lines would cut UTF-16 text at the NUL of its first letter: no
+  // table is made of it.
+  if (Findings.utf16 != TxtUtf16::kNone) {
+    Items.clear();
+    failure.utf16 = Findings.utf16;
+    failure.bom = Findings.bom;
+    Fail(kTblEmpty, TblStep::kLoadTxtUtf16Text, failure);
+  }
   Items.resize(lines.size());
   if (lines.empty()) {
     if (size == 0) Fail(kTblEmpty, TblStep::kLoadTxtEmpty, failure);

@@ -189,6 +189,26 @@ class FailureLineTest(Case):
              "UTF-16 big-endian text (a NUL in every other byte), and the tool reads 8-bit bytes "
              "as they stand; save the file in the game's 8-bit code page, as it was exported "
              "(code 7)"),
+            # What Notepad saves as "Unicode" and Windows PowerShell 5's ">" writes.
+            ("7: UTF-16 little-endian with its byte-order mark",
+             {"a.txt": utf16_with_mark(GAME_TXT)}, ["/i", "a.txt", "a.tbl"], [],
+             "{a.txt}: the text file is UTF-16 little-endian text (it begins with the byte-order "
+             "mark FF FE and line 1 has a NUL in every other byte), and the tool reads 8-bit "
+             "bytes as they stand, so nothing was imported; save the file in the game's 8-bit "
+             "code page, as it was exported (code 7)"),
+            ("7: UTF-16 little-endian without a byte-order mark",
+             {"a.txt": "New Game\r\nQuit".encode("utf-16-le")}, ["/i", "a.txt", "a.tbl"], [],
+             "{a.txt}: the text file is UTF-16 little-endian text (line 1 has a NUL in every "
+             "other byte), and the tool reads 8-bit bytes as they stand, so nothing was "
+             "imported; save the file in the game's 8-bit code page, as it was exported "
+             "(code 7)"),
+            ("7: UTF-16 big-endian with its byte-order mark",
+             {"a.txt": "\ufeffNew Game\r\nQuit".encode("utf-16-be")}, ["/i", "a.txt", "a.tbl"],
+             [],
+             "{a.txt}: the text file is UTF-16 big-endian text (it begins with the byte-order "
+             "mark FE FF and line 1 has a NUL in every other byte), and the tool reads 8-bit "
+             "bytes as they stand, so nothing was imported; save the file in the game's 8-bit "
+             "code page, as it was exported (code 7)"),
             ("8: no directory for the .txt", {"a.tbl": tbl(b"x")}, ["/e", "a.tbl", "no/a.txt"],
              [loaded("{a.tbl}")],
              "{no/a.txt}: cannot write the text file: " + system_reason("no directory") +
@@ -501,14 +521,17 @@ class RunWarningTest(Case):
                     summary(2, directories=1)], 0)
 
     def test_a_source_whose_path_is_too_long(self):
-        name = self.p("n" * (path_limit() + 10 - len(self.p(""))) + ".tbl")
-        self.assertGreater(len(name), path_limit())
-        for mode in ("/e", "/i"):
-            with self.subTest(mode):
-                self.check([mode, name, "out"], [missing(name)],
-                           [f"{name}: warning: the path is {len(name):,} bytes long, longer "
-                            f"than the {path_limit():,} bytes this build can open",
-                            summary(1, files=1)], 0)
+        # A path as long as the build can open is only missing; one byte
+        # more is also too long.
+        for extra in (0, 1, 10):
+            name = self.p("n" * (path_limit() + extra - len(self.p("n.tbl")) + 1) + ".tbl")
+            self.assertEqual(len(name), path_limit() + extra)
+            warnings = [] if extra == 0 else [
+                f"{name}: warning: the path is {len(name):,} bytes long, longer than the "
+                f"{path_limit():,} bytes this build can open", summary(1, files=1)]
+            for mode in ("/e", "/i"):
+                with self.subTest(mode=mode, extra=extra):
+                    self.check([mode, name, "out"], [missing(name)], warnings, 0)
 
     def test_both_streams_in_one_pipe_keep_the_order_of_events(self):
         self.tree.write("in/a.tbl", tbl(b"plain"))
@@ -546,6 +569,11 @@ LONE_LF = ("holds a line feed (LF) that does not follow a CR: the entry keeps th
            "is written <10>")
 
 
+LF_ENDS = ("the file holds line feeds (LF) but not a single CR: its line ends were turned into "
+           "LF, so it is read with LF line ends, and the table gets {} entries, one a line; give "
+           "it back CR LF line ends, which an export writes between entries and other tools keep")
+
+
 def each_line(data, edit):
     """What a line-by-line tool such as sed makes of the file: lines end at
     LF, and the last one keeps having none."""
@@ -575,11 +603,9 @@ class EditTest(Case):
         unread = len(edited_nul) - edited_nul.index(b"\x00") - 1
         cases = [
             # name, the edit, the entries the table gets, warnings
-            ("sed -i 's/\\r$//'", each_line(GAME_TXT, lambda l: l.removesuffix(b"\r")),
-             [b"\n".join(GAME)],
-             ["the file holds line feeds (LF) but not a single CR: its line ends were turned into "
-              "LF, so it reads as one entry of 10 lines, LF bytes and all; give it back CR LF line "
-              "ends, which an export writes between entries"]),
+            # Read with LF line ends: the table it was exported from.
+            ("sed -i 's/\\r$//'", each_line(GAME_TXT, lambda l: l.removesuffix(b"\r")), GAME,
+             [LF_ENDS.format(10)]),
             ("sed -i 's/$/ (mod)/'", each_line(GAME_TXT, lambda l: l + b" (mod)"),
              GAME[:1] + [b" (mod)\n" + e for e in GAME[1:-1]] +
              [b" (mod)\n" + GAME[-1] + b" (mod)"],
@@ -587,12 +613,6 @@ class EditTest(Case):
              ["6 more entries like these, up to entry 9 (line 10)"]),
             ("echo Extra >>", GAME_TXT + b"Extra\n", GAME[:-1] + [GAME[-1] + b"Extra\n"],
              [f"entry 9 (line 10) {LONE_LF}"]),
-            ("UTF-16 with its byte-order mark", utf16_with_mark(GAME_TXT), [b"\xff\xfeN"],
-             ["the file is UTF-16 little-endian text (it begins with the byte-order mark FF FE and "
-              "line 1 has a NUL in every other byte), and the tool reads 8-bit bytes as they "
-              "stand: the first NUL cuts line 1 short and the one at the start of line 2 ends the "
-              "text, so the table gets 1 entry; save the file in the game's 8-bit code page, as "
-              "it was exported"]),
             ("a NUL inside a line", GAME_TXT.replace(b"Options", b"Opt\x00ions"),
              GAME[:2] + [b"Opt"] + GAME[3:],
              ["entry 2 (line 3) holds a NUL byte, which ends the entry: the last 5 bytes of its "
@@ -638,14 +658,12 @@ class EditTest(Case):
         got = self.diagnostics(err, rc)
         self.assertEqual(got[-1], summary(2, files=2))
         self.assertEqual(sorted(got[:-1]), [
-            self.p("in/a.tbl.txt") + ": warning: the file holds line feeds (LF) but not a single "
-            "CR: its line ends were turned into LF, so it reads as one entry of 10 lines, LF "
-            "bytes and all; give it back CR LF line ends, which an export writes between entries",
+            self.p("in/a.tbl.txt") + ": warning: " + LF_ENDS.format(10),
             self.p("in/sub/c.tbl.txt") + ": warning: the file begins with EF BB BF, the "
             "byte-order mark of UTF-8, and the tool reads 8-bit bytes as they stand: entry 0 "
             "(line 1) gets these 3 bytes in front of its text; harmless if the game's own text "
             "begins so, otherwise save the file without a byte-order mark"])
-        self.assertEqual(self.tree.read("out/a.tbl"), tbl(b"\n".join(GAME)))
+        self.assertEqual(self.tree.read("out/a.tbl"), tbl(*GAME))
         self.assertEqual(self.tree.read("out/b.tbl"), tbl(*GAME))
 
     def test_a_clean_round_trip_warns_of_nothing(self):

@@ -93,21 +93,25 @@ class Case(unittest.TestCase):
 
 
 class CommandLineTest(Case):
+    def assertInvalid(self, args):
+        rc, out, err = self.run_tool(*args)
+        self.assertEqual((out, err, rc), TOOL.invalid())
+
     def test_empty_command_line(self):
-        self.assertRun([], BANNER + INVALID)
+        self.assertInvalid([])
 
     def test_help(self):
         self.assertRun(["/?"], BANNER + HELP)
 
     def test_help_with_a_path_is_invalid(self):
-        self.assertRun(["/?", "x"], BANNER + INVALID)
+        self.assertInvalid(["/?", "x"])
 
     def test_invalid_lines(self):
         # More than two paths: ShellHabitsTest.
         for args in (["/e", "a.tbl"], ["/i", "a.txt"], ["a.tbl", "/e", "b.txt"],
                      ["/x"], ["/e"]):
             with self.subTest(args=args):
-                self.assertRun(args, BANNER + INVALID)
+                self.assertInvalid(args)
         self.assertEqual(self.tree.files(), {})
 
     def test_last_key_wins(self):
@@ -443,6 +447,36 @@ class BatchTest(Case):
                                                            self.p("out/" + f)))
             for f in done))
 
+class EditingRecipeTest(Case):
+    """The sed command that the README gives for editing every line of an
+    export keeps its CR LF line ends and reaches the last line, which has
+    none: the import gives back every entry, edited, and no warning."""
+
+    def readme_recipe(self):
+        readme = os.path.join(os.path.dirname(__file__), "..", "..", "README.md")
+        with open(readme, encoding="utf-8") as f:
+            found = re.findall(r"^ +sed '([^']*)' uitext\.txt > uitext-mod\.txt$", f.read(), re.M)
+        self.assertEqual(len(found), 1, "the README's sed recipe")
+        return found[0]
+
+    def test_the_sed_recipe(self):
+        if not shutil.which("sed"):
+            self.skipTest("no sed")
+        script = self.readme_recipe()
+        for entries in ([b"Start", b"Quit<13><10>", b"End"], [b"one"]):
+            with self.subTest(entries=entries):
+                self.tree.write("a.tbl", tbl(*(e.replace(b"<13><10>", b"\r\n") for e in entries)))
+                self.assertEqual(self.run_tool("/e", "a.tbl", "a.txt")[0], 0)
+                with open(self.tree.at("a.txt"), "rb") as source, \
+                        open(self.tree.at("mod.txt"), "wb") as edited:
+                    subprocess.run(["sed", script], stdin=source, stdout=edited, check=True)
+                self.assertRun(("/i", "mod.txt", "mod.tbl"),
+                               BANNER + lines(imported(self.p("mod.txt")),
+                                              saved(self.p("mod.tbl"))))
+                self.assertEqual(self.tree.read("mod.tbl"), tbl(*(
+                    e.replace(b"<13><10>", b"\r\n") + b" (mod)" for e in entries)))
+
+
 # What a refusal says on standard error, after "strforge: ".
 HINT_E = "quote it, as in: strforge /e 'dir/*.tbl' destination"
 HINT_I = "quote it, as in: strforge /i 'dir/*.txt' destination"
@@ -480,6 +514,7 @@ class ShellHabitsTest(Case):
         p = self.p
         invalid = ("invalid",)
         help_screen = ("help",)
+        long_help = ("long help",)
 
         def export_to(dest):
             return ("ran", [loaded(p("a.tbl")), exported(p("a.tbl"), p(dest))], {dest: b"a"})
@@ -510,8 +545,8 @@ class ShellHabitsTest(Case):
             (["-E", "a.tbl", "b.tbl"], ("refused", over_tbl(p("b.tbl"))), invalid),
             (["-?"], help_screen, invalid),
             (["-h"], help_screen, invalid),
-            (["--HELP"], help_screen, invalid),
-            (["-e", "a.tbl", "new.txt", "--help"], help_screen, invalid),
+            (["--HELP"], long_help, invalid),
+            (["-e", "a.tbl", "new.txt", "--help"], long_help, invalid),
             (["/e", "a.tbl", "new.txt", "-i"], ("ran", [missing(p("new.txt"))], {}),
              export_to("new.txt")),
             # Any other argument that begins with "-" is a path.
@@ -533,13 +568,18 @@ class ShellHabitsTest(Case):
                 rc, out, err = self.run_tool(*args)
                 expected = dict(self.FILES)
                 kind = outcome[0]
+                code = 0
                 if kind == "refused":
-                    self.assertEqual((out, err), (BANNER + INVALID,
-                                                  b"strforge: " + outcome[1].encode() + b"\n"))
+                    self.assertEqual((out, err, rc), TOOL.invalid(outcome[1]))
+                    code = rc
                 elif kind == "invalid":
-                    self.assertEqual((out, err), (BANNER + INVALID, b""))
+                    self.assertEqual((out, err, rc), TOOL.invalid())
+                    code = rc
                 elif kind == "help":
                     self.assertEqual((out, err), (BANNER + HELP, b""))
+                elif kind == "long help":
+                    self.assertEqual((out[:len(BANNER + HELP)], err), (BANNER + HELP, b""))
+                    self.assertIn(b" K E Y S ", out)
                 else:
                     self.assertEqual(out, BANNER + lines(*outcome[1]))
                     if len(outcome) > 3:  # the search's warning, then the count
@@ -548,7 +588,7 @@ class ShellHabitsTest(Case):
                     else:
                         self.assertEqual(err, b"")
                     expected.update(outcome[2])
-                self.assertEqual(rc, 0)
+                self.assertEqual(rc, code)
                 self.assertEqual(self.tree.files(), expected)
 
 

@@ -10,6 +10,7 @@ Usage: interruption_test.py EXE --wine WINE_RUN
 
 import os
 import pwd
+import shutil
 import signal
 import subprocess
 import sys
@@ -52,15 +53,24 @@ class InterruptedSaveTest(unittest.TestCase):
         return TOOL.path(self.tree.at(rel))
 
     def unprivileged(self):
-        """The command's start and the environment that run Wine as a user
-        whom permissions bind, with a prefix of its own; nothing when we are
-        such a user already."""
+        """The command's start, the environment and the programs (wine-run,
+        the tool) that run Wine as a user whom permissions bind, with a
+        prefix of its own; the programs as they are when we are such a user
+        already."""
         if os.geteuid() != 0:
-            return [], {}
+            return [], {}, (TOOL.wine, TOOL.exe)
         user = pwd.getpwnam("nobody")
         home = tempfile.mkdtemp(prefix="strforge-wine-")
         self.addCleanup(subprocess.run, ["rm", "-rf", home])
         os.chown(home, user.pw_uid, user.pw_gid)
+        # The checkout may lie where that user cannot go (below a directory
+        # of mode 0700, such as root's home): the programs go to its home.
+        programs = []
+        for program in (TOOL.wine, TOOL.exe):
+            copy = os.path.join(home, os.path.basename(program))
+            shutil.copy(program, copy)
+            os.chmod(copy, 0o755)
+            programs.append(copy)
         for base, dirs, files in os.walk(self.tree.root):
             for name in [base] + [os.path.join(base, n) for n in dirs + files]:
                 os.chown(name, user.pw_uid, user.pw_gid)
@@ -68,9 +78,10 @@ class InterruptedSaveTest(unittest.TestCase):
                    "--clear-groups"]
         # Wine's server makes its directory in TMPDIR, which that user may
         # not write: it gets one of its own too.
-        return command, {"HOME": home, "TMPDIR": home, "WINEPREFIX": os.path.join(home, "prefix")}
+        return command, {"HOME": home, "TMPDIR": home,
+                         "WINEPREFIX": os.path.join(home, "prefix")}, tuple(programs)
 
-    def interrupt(self, args, hold, release_after=None, start=(), env=None):
+    def interrupt(self, args, hold, release_after=None, start=(), env=None, programs=None):
         """Runs the tool until the shim holds its first write to a file that
         matches `hold`, sends SIGINT and, `release_after` seconds later, lets
         the write go on: (exit code, standard output, standard error). The
@@ -80,7 +91,8 @@ class InterruptedSaveTest(unittest.TestCase):
         env = dict(os.environ, LD_PRELOAD=SHIM, STRFORGE_FAULT_HOLD_WRITE=hold,
                    STRFORGE_FAULT_HELD=held, STRFORGE_FAULT_RELEASE=held + "-release",
                    **(env or {}))
-        process = subprocess.Popen(list(start) + [TOOL.wine, TOOL.exe] + list(args),
+        programs = programs or (TOOL.wine, TOOL.exe)
+        process = subprocess.Popen(list(start) + list(programs) + list(args),
                                    cwd=self.tree.root, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         deadline = time.monotonic() + 60
@@ -128,11 +140,11 @@ class InterruptedSaveTest(unittest.TestCase):
         # place, and Ctrl+C waits until the last byte is there.
         self.tree.write("a.txt", TEXT)
         self.tree.write("out/a.tbl", OLD)
-        start, env = self.unprivileged()
+        start, env, programs = self.unprivileged()
         os.chmod(self.tree.at("out"), 0o555)
         self.addCleanup(os.chmod, self.tree.at("out"), 0o755)
         result = self.interrupt(("/i", self.p("a.txt"), self.p("out/a.tbl")), "*/out/a.tbl",
-                                release_after=1, start=start, env=env)
+                                release_after=1, start=start, env=env, programs=programs)
         self.assertEndedByControlC(result, lines(imported(self.p("a.txt"))))
         self.assertEqual(self.tree.files(), {"a.txt": TEXT, "out/a.tbl": TABLE})
 

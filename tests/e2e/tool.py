@@ -29,6 +29,16 @@ class Tool:
                               timeout=timeout, **kw)
         return done.returncode, done.stdout, done.stderr
 
+    def invalid(self, reason="", banner=BANNER):
+        """What an invalid command line gives, (stdout, stderr, exit code):
+        the diagnostic that says why, if any, then the invalid-parameters
+        line, on standard error with exit code 2 on POSIX, and on standard
+        output with 0 on Windows (2 there only when `outcome_codes`)."""
+        said = b"strforge: " + reason.encode("latin-1") + b"\n" if reason else b""
+        if self.wine:
+            return banner + INVALID, said, 0
+        return banner, said + INVALID + b"\n", 2
+
     def report(self, stderr):
         """The failure report's two lines, with the variable parts checked."""
         lines = stderr.decode("latin-1").split("\n")

@@ -1,0 +1,24 @@
+// The pieces that every line written for the user is worded with: numbers,
+// counts, entries, and paths and system messages made safe to print.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace strforge {
+
+// 2048 as "2,048".
+std::string Grouped(uint64_t n);
+// The grouped number, a blank, and `one` or `many` as the number takes.
+std::string Count(uint64_t n, std::string_view one, std::string_view many);
+// "entry I (line L)": I counts from 0 as the table does, L from 1 as the
+// .txt lines do (lines end at CR, as the reader cuts them).
+std::string EntryName(uint64_t index);
+// A system's message on one line: a run of control bytes becomes a blank.
+std::string OneLine(std::string_view text);
+// A path with its control bytes (0 to 31, 127) escaped, so that no name
+// can break a line or steer the terminal. Other bytes stay as they are.
+std::string PrintablePath(std::string_view path);
+
+}  // namespace strforge
