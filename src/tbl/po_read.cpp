@@ -457,6 +457,7 @@ bool Parser::Run(std::vector<Message>* messages) {
       if (ends(m.msgid) != ends(m.msgstr)) return Fail(PoFault::kNewlines, m.msgstr_line, "end");
     }
     messages->push_back(std::move(m));
+    index_.reset();
     fuzzy = false;
     references.clear();
   }
