@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Seeded inputs for the strforge benchmark.
 
-    gen_tree.py tree DIR [--seed N] [--dirs 40] [--files 2000]
-        A game-like tree of .tbl files below DIR.
+    gen_tree.py tree DIR [--seed N] [--dirs 40] [--files 2000] [--sizes 2000,6000]
+        A game-like tree of .tbl files below DIR (--sizes: of even sizes).
     gen_tree.py patho DIR [--sparse-size BYTES]
         The pathological single files, in DIR.
 
@@ -74,7 +74,9 @@ def skewed_size(rng):
     return int(MIN_TABLE * (MAX_TABLE / MIN_TABLE) ** u)
 
 
-def make_tree(root, seed, dirs, files):
+def make_tree(root, seed, dirs, files, sizes=None):
+    """sizes=(least, most) draws each table's size evenly from that range
+    instead of the skewed spread of a game tree."""
     rng = random.Random(seed)
     folders = [""]
     for d in range(dirs):
@@ -90,7 +92,8 @@ def make_tree(root, seed, dirs, files):
     for f in range(files):
         # The root holds no tables; 40 directories do.
         folder = folders[1 + int(rng.random() * dirs)] if dirs else ""
-        data = table_of_size(rng, skewed_size(rng))
+        size = skewed_size(rng) if sizes is None else rng.randint(*sizes)
+        data = table_of_size(rng, size)
         with open(os.path.join(root, folder, f"str{f:05}.tbl"), "wb") as out:
             out.write(data)
         total += len(data)
@@ -151,13 +154,15 @@ def main():
     tree.add_argument("--seed", type=int, default=1)
     tree.add_argument("--dirs", type=int, default=40)
     tree.add_argument("--files", type=int, default=2000)
+    tree.add_argument("--sizes", help="LEAST,MOST: table sizes drawn evenly from that range")
     patho = sub.add_parser("patho", help="the pathological single files")
     patho.add_argument("dir")
     patho.add_argument("--sparse-size", type=int, default=1 << 30)
     args = parser.parse_args()
     os.makedirs(args.dir, exist_ok=True)
     if args.what == "tree":
-        print(make_tree(args.dir, args.seed, args.dirs, args.files))
+        sizes = tuple(int(n) for n in args.sizes.split(",")) if args.sizes else None
+        print(make_tree(args.dir, args.seed, args.dirs, args.files, sizes))
     else:
         print(make_pathological(args.dir, args.sparse_size))
 

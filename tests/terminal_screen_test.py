@@ -13,6 +13,7 @@ import os
 import pty
 import select
 import shlex
+import signal
 import shutil
 import struct
 import subprocess
@@ -289,8 +290,9 @@ def leftover_input(fd):
 
 class CursorQueryTest(unittest.TestCase):
     """The program on a pseudo-terminal that the test plays: the test sees
-    the cursor query, answers it as it likes, and reads afterwards what the
-    program left in the terminal's input."""
+    the cursor query, answers it as it likes (or not at all, as a pty under
+    script or expect does), and reads afterwards what the program left in
+    the terminal's input and its modes."""
 
     QUERY = b"\x1b[6n"
     REPLY = b"\x1b[5;1R"  # row 5, column 1
@@ -298,63 +300,149 @@ class CursorQueryTest(unittest.TestCase):
     # relative without.
     SEEDED = b"\x1b[6;2H"
     UNSEEDED = b"\x1b[2G"
+    # The longest a terminal that does not answer may keep a run waiting,
+    # and what a loaded machine may add to it.
+    WAIT = 0.05
+    SLACK = 0.03
 
-    def run_on_terminal(self, typed_before=b"", answer=None):
-        """Runs the program with no arguments; returns its output and the
-        input it left."""
+    def run_on_terminal(self, typed_before=b"", answer=None, env=None, on_query=None,
+                        expect_code=2):
+        """Runs the program with no arguments (exit code 2 for the empty
+        command line), TERM=xterm unless `env` says otherwise; `answer` is written to the terminal when the query shows,
+        or `on_query(master, program)` is called then. Returns the output,
+        the input it left, and how long the output stood still after the
+        query."""
         master, slave = pty.openpty()
         self.addCleanup(os.close, master)
         self.addCleanup(os.close, slave)
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 80, 0, 0))
         if typed_before:
             os.write(master, typed_before)
+        self.modes_before = termios.tcgetattr(slave)
 
         def own_terminal():
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("TERM", "SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY")}
+        environment["TERM"] = "xterm"
+        for key, value in (env or {}).items():
+            if value is None:
+                environment.pop(key, None)
+            else:
+                environment[key] = value
+        started = time.monotonic()
         program = subprocess.Popen([PROGRAM], stdin=slave, stdout=slave, stderr=slave,
-                                   preexec_fn=own_terminal)
+                                   preexec_fn=own_terminal, env=environment)
         out = b""
+        asked = still = None
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
-            if select.select([master], [], [], 0.05)[0]:
-                out += os.read(master, 4096)
-                if answer is not None and self.QUERY in out:
-                    os.write(master, answer)
-                    answer = None
+            if select.select([master], [], [], 0.002)[0]:
+                try:
+                    out += os.read(master, 4096)
+                except OSError:  # the program ended, and with it the terminal's other side
+                    break
+                if asked is None and self.QUERY in out:
+                    asked = time.monotonic()
+                    if answer is not None:
+                        os.write(master, answer)
+                    if on_query:
+                        on_query(master, program)
+                elif asked is not None and still is None:
+                    still = time.monotonic() - asked
             elif program.poll() is not None:
                 break
         else:
             program.kill()
             self.fail("the program did not end")
-        self.assertEqual(program.wait(), 2)  # the command line is empty
-        self.assertIn(INVALID.encode(), out)
-        return out, leftover_input(slave)
+        self.assertEqual(program.wait(), expect_code)
+        self.took = time.monotonic() - started
+        self.modes_after = termios.tcgetattr(slave)
+        if expect_code == 2:
+            self.assertIn(INVALID.encode(), out)
+        return out, leftover_input(slave), still
 
     def test_the_reply_is_read_and_nothing_after_it(self):
-        out, left = self.run_on_terminal(answer=self.REPLY + b"ls\n")
+        out, left, _ = self.run_on_terminal(answer=self.REPLY + b"ls\n")
         self.assertIn(self.SEEDED, out)
         self.assertEqual(left, b"ls\n")
 
-    def test_a_byte_before_the_reply_stops_the_reading(self):
-        # Typed while the reply was on its way: at most that byte is taken.
-        out, left = self.run_on_terminal(answer=b"x" + self.REPLY)
-        self.assertIn(self.UNSEEDED, out)
-        self.assertEqual(left, self.REPLY)
-
-    def test_no_answer(self):
-        out, left = self.run_on_terminal(answer=b"")
-        self.assertIn(self.UNSEEDED, out)
-        self.assertEqual(left, b"")
+    def test_what_is_typed_during_the_wait_stays_for_the_shell(self):
+        # A key typed while the reply is on its way, or while a terminal
+        # that never answers is waited for, goes back to the input in the
+        # order it was typed; an arrow key (ESC [ A) is no reply either.
+        def type_late(keys):
+            def on_query(master, program):
+                time.sleep(0.02)
+                os.write(master, keys)
+            return on_query
+        cases = [
+            ("before the reply", dict(answer=b"x" + self.REPLY), self.SEEDED, b"x"),
+            ("before and after the reply", dict(answer=b"ab" + self.REPLY + b"cd"), self.SEEDED,
+             b"abcd"),
+            ("an arrow key, no reply", dict(answer=b"\x1b[A"), self.UNSEEDED, b"\x1b[A"),
+            ("20 ms into the wait, no reply", dict(on_query=type_late(b"hello")),
+             self.UNSEEDED, b"hello"),
+        ]
+        for name, how, move, typed in cases:
+            with self.subTest(name):
+                out, left, _ = self.run_on_terminal(**how)
+                self.assertIn(move, out)
+                self.assertEqual(left, typed)
 
     def test_input_waiting_asks_nothing(self):
         for typed in (b"hello\n", b"hel"):
             with self.subTest(typed=typed):
-                out, left = self.run_on_terminal(typed_before=typed, answer=self.REPLY)
+                out, left, _ = self.run_on_terminal(typed_before=typed, answer=self.REPLY)
                 self.assertNotIn(self.QUERY, out)
                 self.assertIn(self.UNSEEDED, out)
                 self.assertEqual(left, typed)
+
+    def test_terminals_that_cannot_answer_are_not_asked(self):
+        # Over ssh the reply crosses the network and may come once the run
+        # has stopped waiting; a multiplexer answers for itself.
+        cases = [
+            ({"TERM": None}, False), ({"TERM": "dumb"}, False), ({"TERM": ""}, False),
+            ({"TERM": "emacs"}, False), ({"TERM": "xterm-256color"}, True),
+            ({"TERM": "linux"}, True), ({"TERM": "screen.xterm-256color"}, True),
+            ({"TERM": "xterm", "SSH_CONNECTION": "10.0.0.1 5 10.0.0.2 22"}, False),
+            ({"TERM": "tmux-256color", "SSH_TTY": "/dev/pts/3"}, True),
+        ]
+        for env, asked in cases:
+            with self.subTest(env=env):
+                out, left, _ = self.run_on_terminal(answer=self.REPLY, env=env)
+                self.assertEqual(self.QUERY in out, asked)
+                self.assertIn(self.SEEDED if asked else self.UNSEEDED, out)
+                self.assertEqual(left, b"")
+
+    def test_a_terminal_that_does_not_answer_costs_little(self):
+        runs = 20
+        took = 0
+        waits = []
+        for _ in range(runs):
+            out, left, still = self.run_on_terminal()
+            self.assertIn(self.UNSEEDED, out)
+            self.assertEqual(left, b"")
+            waits.append(still)
+            took += self.took
+        self.assertLess(max(waits), self.WAIT + self.SLACK, waits)
+        self.assertLess(took, runs * (self.WAIT + self.SLACK), waits)
+
+    def test_a_signal_during_the_wait_leaves_the_modes_as_they_were(self):
+        def kill(number):
+            return lambda master, program: program.send_signal(number)
+        cases = [
+            ("SIGTERM", kill(signal.SIGTERM), -signal.SIGTERM),
+            ("SIGHUP", kill(signal.SIGHUP), -signal.SIGHUP),
+            ("SIGUSR1", kill(signal.SIGUSR1), -signal.SIGUSR1),
+            ("Ctrl+C", lambda master, program: os.write(master, b"\x03"), -signal.SIGINT),
+        ]
+        for name, on_query, code in cases:
+            with self.subTest(name):
+                self.run_on_terminal(on_query=on_query, expect_code=code)
+                self.assertEqual(self.modes_after, self.modes_before)
 
 
 class RedirectedOutputTest(unittest.TestCase):

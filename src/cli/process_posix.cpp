@@ -1,6 +1,7 @@
 // The process on POSIX: argv is already split by the shell.
 #include <malloc.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,10 @@ std::vector<std::string>& Arguments() {
 
 void StartProcess() {
   HandleInterruptions();
+  // A write past the file-size limit (ulimit -f) fails as a write, with
+  // EFBIG, and is reported like a full disk; the signal would kill the run
+  // without a report and leave a save's temporary file behind.
+  signal(SIGXFSZ, SIG_IGN);
 #ifdef M_ARENA_MAX
   // One heap for all threads: the threads that read ahead of a batch
   // allocate tables that the main thread goes on to use, and a heap of

@@ -5,6 +5,7 @@
 // last column leaves the cursor at column 0 of the next row.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,9 +15,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "base/write_all.h"
+#include "console/cursor_reply.h"
 #include "console/output_error.h"
 #include "console/terminal.h"
 
@@ -24,7 +27,10 @@ namespace strforge {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
-constexpr std::chrono::milliseconds kReplyTimeout(200);
+// A terminal that answers does so within a few milliseconds; one that
+// shows as a terminal but has nobody to answer (a pty under script or
+// expect) costs the run this much.
+constexpr std::chrono::milliseconds kReplyTimeout(50);
 
 // The output error number of an errno.
 int OutputErrorNumber(int error) {
@@ -78,17 +84,15 @@ bool InputWaiting(int fd) {
   return ready != 0;
 }
 
-// Reads the reply "ESC [ row ; column R" byte by byte, so that nothing after
-// it is taken from the input. A byte that cannot belong to the reply is
-// something the user typed meanwhile: the reading stops there, so that no
-// more of it is taken.
-bool ReadCursorReply(int in, int* column, int* row) {
+// Reads the terminal's input until the reply has come or the wait is over.
+// The bytes are read one at a time, so that nothing after the reply is
+// taken. *input gets every byte read other than the reply: what the user
+// typed meanwhile, which goes back to the terminal.
+bool ReadCursorReply(int in, std::string* input, int* column, int* row) {
   auto deadline = std::chrono::steady_clock::now() + kReplyTimeout;
-  int state = 0;  // 0 wait ESC, 1 wait '[', 2 row digits, 3 column digits
-  int numbers[2] = {0, 0};
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     struct pollfd p = {in, POLLIN, 0};
     int ready = poll(&p, 1, static_cast<int>(left.count()));
@@ -98,33 +102,57 @@ bool ReadCursorReply(int in, int* column, int* row) {
     ssize_t n = read(in, &c, 1);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;
-    if (state == 0 && c == '\x1b') {
-      state = 1;
-    } else if (state == 1 && c == '[') {
-      state = 2;
-    } else if (state >= 2 && c >= '0' && c <= '9') {
-      int& number = numbers[state - 2];
-      if (number < 100000) number = number * 10 + (c - '0');
-    } else if (state == 2 && c == ';') {
-      state = 3;
-    } else if (state == 3 && c == 'R') {
-      if (numbers[0] < 1 || numbers[1] < 1) return false;
-      *row = numbers[0] - 1;
-      *column = numbers[1] - 1;
-      return true;
-    } else {
-      return false;
-    }
+    input->push_back(c);
+    if (c == 'R' && TakeCursorReply(input, column, row)) break;
   }
+  // Typed before the reply: what was typed after it follows it back, so
+  // that the order stays.
+  while (!input->empty() && InputWaiting(in)) {
+    char c;
+    if (read(in, &c, 1) != 1) break;
+    input->push_back(c);
+  }
+  return true;
+}
+
+// Whether bytes read from the terminal can be put back into its input
+// (TIOCSTI), without putting any: the call is refused before it reads the
+// byte it is given, and a null one is a fault only where it is allowed.
+bool CanGiveBack(int in) {
+#ifdef TIOCSTI
+  return ioctl(in, TIOCSTI, nullptr) == -1 && errno == EFAULT;
+#else
+  (void)in;
+  return false;
+#endif
+}
+
+void GiveBack(int in, const std::string& input) {
+#ifdef TIOCSTI
+  for (const char& c : input) ioctl(in, TIOCSTI, &c);
+#else
+  (void)in;
+  (void)input;
+#endif
+}
+
+// Over ssh (or an ssh inside tmux or screen, which keeps these).
+bool RemoteSession() {
+  return getenv("SSH_CONNECTION") || getenv("SSH_CLIENT") || getenv("SSH_TTY");
 }
 
 // Asks the terminal on fd 1 where its cursor stands. The reply comes on the
 // terminal's input: standard input when it is that terminal, else /dev/tty
-// when that terminal is the controlling one. No input, or a process outside
-// the terminal's foreground (whose terminal calls would stop it), asks
-// nothing. Nor does input that waits to be read: what the user typed ahead
-// belongs to the shell, and the reply would queue up behind it.
+// when that terminal is the controlling one. The question is asked only
+// where nothing of the user's input can be lost to it: of a terminal that
+// answers at once (by its TERM), within a process in the terminal's
+// foreground (whose terminal calls would stop it), with no input waiting
+// (what the user typed ahead belongs to the shell, and the reply would
+// queue behind it), and where the kernel lets a byte typed during the wait
+// go back into the input. Every signal waits while the terminal's modes
+// are changed, so that no way out of the run leaves them so.
 bool QueryCursor(int* column, int* row) {
+  if (!TerminalAnswers(getenv("TERM"), RemoteSession())) return false;
   struct stat out;
   if (fstat(STDOUT_FILENO, &out) != 0) return false;
   int in = STDIN_FILENO;
@@ -138,19 +166,27 @@ bool QueryCursor(int* column, int* row) {
   }
   bool found = false;
   struct termios saved;
-  if (tcgetpgrp(in) == getpgrp() && tcgetattr(in, &saved) == 0) {
+  if (tcgetpgrp(in) == getpgrp() && CanGiveBack(in) && tcgetattr(in, &saved) == 0) {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
     struct termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     // TCSANOW: a mode change that flushes would drop what was typed. Only
     // without ICANON does input show before its line is ended.
+    std::string typed;
     if (tcsetattr(in, TCSANOW, &raw) == 0) {
       static constexpr std::string_view kQuery = "\x1b[6n";
       if (!InputWaiting(in) && WriteAll(STDOUT_FILENO, kQuery) == 0)
-        found = ReadCursorReply(in, column, row);
+        found = ReadCursorReply(in, &typed, column, row);
+      // Given back before the echo is on again: an echo would move the
+      // cursor from where the reply put it. The shell shows it as it reads.
+      GiveBack(in, typed);
       tcsetattr(in, TCSANOW, &saved);
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
   if (own) close(in);
   return found;

@@ -1,0 +1,137 @@
+"""The limits a user's machine sets on a process: the size of a file it may
+write (ulimit -f). A run under them fails as a run on a full disk does, or
+goes through; it is never killed without a report, and leaves nothing
+behind.
+
+Usage: limits_test.py EXE [--wine WINE_RUN]
+"""
+
+import os
+import resource
+import signal
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tool import (BANNER, Tree, parse_args, exported, imported, lines, loaded,  # noqa: E402
+                  saved, tbl)
+
+TOOL = None
+
+# 40,000 bytes in each form: past a file-size limit of 20 KiB.
+ENTRIES = [bytes([65 + i % 26]) * 1000 for i in range(40)]
+TABLE = tbl(*ENTRIES)
+TEXT = b"\r\n".join(ENTRIES)
+LIMIT = 20 << 10
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self.tree = Tree()
+        self.addCleanup(self.tree.close)
+
+    def p(self, rel=""):
+        return TOOL.path(self.tree.at(rel) if rel else self.tree.root)
+
+    def run_limited(self, args, limits, stdout=subprocess.PIPE):
+        """Runs the tool under the given resource limits: (exit code,
+        standard output, standard error)."""
+        def limit():
+            for which, value in limits.items():
+                resource.setrlimit(which, (value, value))
+            if TOOL.wine and resource.RLIMIT_FSIZE in limits:
+                # Wine is a POSIX process, and dies of the signal whatever
+                # the Windows program in it does; ignored, the write fails
+                # as it fails on Windows, and the program's own handling of
+                # a failed write shows.
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        if TOOL.wine:
+            # The first run starts Wine's server, which would keep the
+            # limits for as long as it lives.
+            TOOL.run(["/?"])
+        command = ([TOOL.wine] if TOOL.wine else []) + [TOOL.exe] + list(args)
+        done = subprocess.run(command, cwd=self.tree.root, stdin=subprocess.DEVNULL,
+                              stdout=stdout, stderr=subprocess.PIPE, timeout=120,
+                              preexec_fn=limit)
+        return done.returncode, done.stdout or b"", done.stderr
+
+    def too_large(self, code):
+        if TOOL.wine:
+            return f"(code {code})\n".encode()
+        return f"File too large (system error 27) (code {code})\n".encode()
+
+
+class FileSizeLimitTest(Case):
+    def test_a_save_past_the_limit_fails_with_its_reason_and_leaves_nothing(self):
+        cases = [
+            # (mode, source, destination, first report line, failure code)
+            ("/e", "a.tbl", "out/a.txt", loaded, 8),
+            ("/i", "a.txt", "out/a.tbl", imported, 6),
+        ]
+        for mode, source, destination, line, code in cases:
+            for existing in (None, b"the old contents"):
+                with self.subTest(mode=mode, existing=existing):
+                    self.tree.write("a.tbl", TABLE)
+                    self.tree.write("a.txt", TEXT)
+                    self.tree.write("out/keep", b"")
+                    if existing:
+                        self.tree.write(destination, existing)
+                    before = self.tree.files()
+                    rc, out, err = self.run_limited(
+                        [mode, self.p(source), self.p(destination)],
+                        {resource.RLIMIT_FSIZE: LIMIT})
+                    self.assertEqual(rc, 1, err)
+                    self.assertEqual(out, BANNER + lines(line(self.p(source))))
+                    what = "text file" if code == 8 else "file"
+                    self.assertTrue(err.startswith(
+                        f"strforge: {self.p(destination)}: cannot write the {what}: ".encode()),
+                        err)
+                    self.assertIn(self.too_large(code), err)
+                    self.assertEqual(self.tree.files(), before)
+
+    def test_a_batch_stops_at_the_first_file_past_the_limit(self):
+        self.tree.write("in/1.tbl", tbl(b"small"))
+        self.tree.write("in/2.tbl", TABLE)
+        self.tree.write("in/3.tbl", tbl(b"never reached"))
+        before = self.tree.files()
+        sep = TOOL.sep
+        rc, out, err = self.run_limited(
+            ["/e", self.p("in") + sep + "*.tbl", self.p("out")], {resource.RLIMIT_FSIZE: LIMIT})
+        self.assertEqual(rc, 1, err)
+        self.assertEqual(out, BANNER + lines(
+            loaded(self.p("in/1.tbl")),
+            exported(self.p("in/1.tbl"), self.p("out") + sep + "1.tbl.txt"),
+            loaded(self.p("in/2.tbl"))))
+        self.assertIn(self.too_large(8), err)
+        self.assertEqual(self.tree.files(), dict(before, **{"out/1.tbl.txt": b"small"}))
+
+    def test_a_save_within_the_limit_goes_through(self):
+        self.tree.write("a.txt", TEXT)
+        rc, out, err = self.run_limited(["/i", self.p("a.txt"), self.p("a.tbl")],
+                                        {resource.RLIMIT_FSIZE: len(TABLE)})
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out, BANNER + lines(imported(self.p("a.txt")), saved(self.p("a.tbl"))))
+        self.assertEqual(self.tree.read("a.tbl"), TABLE)
+
+    def test_standard_output_past_the_limit_is_an_output_failure(self):
+        if TOOL.wine:
+            self.skipTest("a file as standard output of Wine is written by its console")
+        self.tree.write("a.tbl", TABLE)
+        with open(self.tree.at("out.txt"), "wb") as stdout:
+            rc, _, err = self.run_limited(["/e", self.p("a.tbl"), "/dev/stdout"],
+                                          {resource.RLIMIT_FSIZE: LIMIT}, stdout=stdout)
+        self.assertEqual(rc, 1, err)
+        self.assertIn(self.too_large(8), err)
+        self.assertEqual(self.tree.read("out.txt"),
+                         (BANNER + lines(loaded(self.p("a.tbl"))) + TEXT)[:LIMIT])
+
+
+def main():
+    global TOOL
+    TOOL, rest = parse_args(sys.argv[1:])
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
+
+
+if __name__ == "__main__":
+    main()

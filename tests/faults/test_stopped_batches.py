@@ -1,0 +1,169 @@
+"""Batches into a new tree, stopped at a random file: by a failure at that
+file's turn, or by SIGINT, SIGTERM or SIGHUP at a random moment. Whatever
+threads prepared ahead of the stop, the destination tree must hold exactly
+what a run that converts one file after another leaves: every file before
+the stop, whole and correct, and nothing of any file after it.
+
+The random choices come from one seed, printed with every failure; set
+STRFORGE_STOP_SEED to run a failing choice again."""
+
+import os
+import random
+import re
+import signal
+import subprocess
+import tempfile
+import time
+
+from harness import Case, Config, tbl
+
+SEED = int(os.environ.get("STRFORGE_STOP_SEED", 0)) or random.SystemRandom().randrange(1, 1 << 30)
+SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+LOADED = re.compile(rb'File "([^"]*)" was successful (?:loaded|imported)\.\r\n')
+
+
+def entries_of(n):
+    """A table of its own for file n, a few hundred bytes of text."""
+    return [b"%d %s" % (n, bytes([97 + (n + i) % 26]) * (20 + (n * 7 + i) % 90))
+            for i in range(1 + n % 9)]
+
+
+class StoppedBatchTest(Case):
+    def make_tree(self, count, dirs):
+        """count tables in dirs directories (some nested) below in/: the
+        export text of each, by its path relative to in/."""
+        texts = {}
+        for n in range(count):
+            folder = f"d{n % dirs}" + (f"/e{n % 3}" if n % dirs == 1 else "")
+            entries = entries_of(n)
+            self.tree.write(f"in/{folder}/t{n:05}.tbl", tbl(*entries))
+            texts[f"{folder}/t{n:05}.tbl"] = b"\r\n".join(entries)
+        return texts
+
+    def order(self, mode, source, mask, destination):
+        """The sources in the order the batch converts them, relative to
+        their directory, from a whole run's report lines."""
+        code, out, err = self.run_tool(mode, self.p(source) + mask, self.p(destination))
+        self.assertEqual(code, 0, err)
+        prefix = (self.p(source) + "/").encode()
+        found = [m[len(prefix):].decode() for m in LOADED.findall(out)]
+        self.assertTrue(found)
+        return found
+
+    def assertLeftInOrder(self, order, destination_of, content_of, stopped_at, why):
+        """out/ holds the files of order[:stopped_at], each whole, the
+        directories the turns up to stopped_at made, and nothing else."""
+        files, dirs = {}, set()
+        for base, subdirs, names in os.walk(self.p("out")):
+            rel = os.path.relpath(base, self.p("out"))
+            dirs.update(os.path.normpath(os.path.join(rel, d)) for d in subdirs)
+            for name in names:
+                with open(os.path.join(base, name), "rb") as f:
+                    files[os.path.normpath(os.path.join(rel, name))] = f.read()
+        expected = {destination_of(s): content_of(s) for s in order[:stopped_at]}
+        self.assertEqual(sorted(files), sorted(expected), why)
+        for name, data in expected.items():
+            self.assertEqual(files[name], data, f"{why}: {name}")
+        # A turn makes its file's directory before it converts.
+        made = set()
+        for source in order[:stopped_at + 1]:
+            parent = os.path.dirname(destination_of(source))
+            while parent:
+                made.add(parent)
+                parent = os.path.dirname(parent)
+        earlier = {os.path.dirname(destination_of(s)) for s in order[:stopped_at]} - {""}
+        self.assertLessEqual(dirs, made, why)
+        self.assertLessEqual(earlier, dirs, why)
+
+    def test_a_failure_at_a_random_file(self):
+        rng = random.Random(SEED)
+        texts = self.make_tree(160, 8)
+        exports = self.order("/e", "in", "/*.tbl", "whole")
+        imports = self.order("/i", "whole", "/*.txt", "back")
+
+        def export_of(s):
+            return s + ".txt"
+
+        # (mode, source directory, mask, destination name, its bytes, how
+        # the chosen file's turn fails: a step on the tree, or the shim's
+        # settings for the run)
+        kinds = [
+            ("/e", "in", "/*.tbl", export_of, texts.__getitem__, "damaged table"),
+            ("/e", "in", "/*.tbl", export_of, texts.__getitem__, "unreadable source"),
+            ("/e", "in", "/*.tbl", export_of, texts.__getitem__, "directory at destination"),
+            ("/i", "whole", "/*.txt", lambda s: s[:-4],
+             lambda s: self.tree.read("back/" + s[:-4]), "text without lines"),
+        ]
+        for mode, source, mask, destination_of, content_of, how in kinds:
+            names = exports if source == "in" else imports
+            for _ in range(4):
+                k = rng.randrange(len(names))
+                why = f"{how} at file {k} of {len(names)}, seed {SEED}"
+                with self.subTest(why):
+                    subprocess.run(["rm", "-rf", self.p("out")], check=True)
+                    victim = f"{source}/{names[k]}"
+                    kept = self.tree.read(victim)
+                    env = None
+                    if how == "damaged table":
+                        self.tree.write(victim, b"\x05\x00\x0c\x00")
+                    elif how == "text without lines":
+                        self.tree.write(victim, b"")
+                    elif how == "unreadable source":
+                        env = self.faults(read_path=self.p(victim), read_from=1)
+                    else:
+                        os.makedirs(self.p("out/" + destination_of(names[k])))
+                    try:
+                        code, _, err = self.run_tool(mode, self.p(source) + mask,
+                                                     self.p("out"), env=env)
+                    finally:
+                        self.tree.write(victim, kept)
+                    self.assertEqual(code, 1, f"{why}: {err}")
+                    if how == "directory at destination":
+                        os.rmdir(self.p("out/" + destination_of(names[k])))
+                    self.assertLeftInOrder(names, destination_of, content_of, k, why)
+
+    def test_a_signal_at_a_random_moment(self):
+        rng = random.Random(SEED)
+        texts = self.make_tree(1500, 20)
+        exports = self.order("/e", "in", "/*.tbl", "whole")
+        imports = self.order("/i", "whole", "/*.txt", "back")
+        cases = [
+            ("/e", "in", "/*.tbl", exports, lambda s: s + ".txt", texts.__getitem__),
+            ("/i", "whole", "/*.txt", imports, lambda s: s[:-4],
+             lambda s: self.tree.read("back/" + s[:-4])),
+        ]
+        for mode, source, mask, names, destination_of, content_of in cases:
+            args = (mode, self.p(source) + mask, self.p("out"))
+            subprocess.run(["rm", "-rf", self.p("out")], check=True)
+            began = time.monotonic()
+            code, whole, _ = self.run_tool(*args)
+            length = time.monotonic() - began
+            self.assertEqual(code, 0)
+            for number in SIGNALS:
+                for _ in range(3):
+                    delay = rng.uniform(0.03, 0.6) * length
+                    why = f"{mode} {number.name} after {delay * 1e3:.1f} ms, seed {SEED}"
+                    with self.subTest(why):
+                        subprocess.run(["rm", "-rf", self.p("out")], check=True)
+                        # Into a file: a pipe that nobody reads would hold
+                        # the run still once it is full.
+                        with tempfile.TemporaryFile() as output:
+                            process = self.start(*args, stdout=output)
+                            time.sleep(delay)
+                            process.send_signal(number)
+                            try:
+                                _, err = process.communicate(timeout=30 * Config.slowness)
+                            except subprocess.TimeoutExpired:
+                                process.kill()
+                                process.communicate()
+                                self.fail(f"{why}: no end after the signal")
+                            output.seek(0)
+                            out = output.read()
+                        self.assertIn(process.returncode, (-number, 0), f"{why}: {err}")
+                        self.assertTrue(whole.startswith(out), why)
+                        present = sum(os.path.exists(self.p("out/" + destination_of(s)))
+                                      for s in names)
+                        reported = out.count(b"was successful exported" if mode == "/e"
+                                             else b"was successful saved")
+                        self.assertGreaterEqual(present, reported, why)
+                        self.assertLeftInOrder(names, destination_of, content_of, present, why)
