@@ -33,8 +33,8 @@ class MemoryDisk : public Disk {
     return std::make_unique<File>(it->second);
   }
 
-  bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess, SysError*,
-                   SaveGuard*) override {
+  bool SaveNamed(const std::string& path, std::string_view bytes, SaveAccess,
+                 SysError*) override {
     files[path].assign(bytes);
     return true;
   }

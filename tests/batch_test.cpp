@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/failure_wording.h"
 #include "cli/warnings.h"
 #include "test_conversions.h"
 #include "test_files.h"
@@ -175,7 +176,6 @@ TEST(BatchTest, NoFileIsWrittenOverItsSourceOrTwice) {
     const char* name;
     const Direction* direction;
     const char* mask;  // below /in, into /out, or into /in when it ends in "/"
-    TblStep step;
     uint32_t code;
     const char* refused;         // the destination refused
     const char* source;          // its source
@@ -184,12 +184,12 @@ TEST(BatchTest, NoFileIsWrittenOverItsSourceOrTwice) {
   };
   const Refusal refusals[] = {
       // b.tbl.txt is a second name of a.tbl.txt, written a moment before.
-      {"export onto a file it wrote", &kExport, "*.tbl", TblStep::kSaveWrittenBefore, 8,
+      {"export onto a file it wrote", &kExport, "*.tbl", 8,
        "out/b.tbl.txt", "in/b.tbl", "in/a.tbl", 3},
       // A name without ".txt" keeps its name on the way in: the first file
       // found maps onto itself, and stops after its load's warning (a
       // table read as text holds NUL bytes) and line.
-      {"import into its own directory", &kImport, "*/", TblStep::kSaveIsSource, 6, "in/a.tbl",
+      {"import into its own directory", &kImport, "*/", 6, "in/a.tbl",
        "in/a.tbl", "", 2},
   };
   for (const Refusal& r : refusals) {
@@ -217,11 +217,12 @@ TEST(BatchTest, NoFileIsWrittenOverItsSourceOrTwice) {
       }
       ASSERT_TRUE(failure);
       EXPECT_EQ(failure->code, r.code);
-      EXPECT_EQ(failure->step, r.step);
+      EXPECT_EQ(failure->step, TblStep::kSaveRefused);
       EXPECT_EQ(failure->path, NativePath(r.refused));
-      EXPECT_EQ(failure->source, NativePath(r.source));
-      EXPECT_EQ(failure->earlier_source,
-                *r.earlier_source ? NativePath(r.earlier_source) : std::string());
+      EXPECT_EQ(failure->refusal,
+                *r.earlier_source
+                    ? WrittenBeforeRefusal(NativePath(r.earlier_source), NativePath(r.source))
+                    : SaveOverSourceRefusal(NativePath(r.source)));
       EXPECT_EQ(reporter.events.size(), r.events);
       EXPECT_EQ(Read(memory, NativePath("in/a.tbl")), a);
       EXPECT_EQ(Read(memory, NativePath("in/b.tbl")), b);

@@ -3,6 +3,7 @@
 // run; the same whether the steps that read ran ahead or in the turn, and
 // read again in the turn when the source changed in between.
 #include "cli/convert.h"
+#include "cli/failure_wording.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ Outcome Convert(const Case& c, bool ahead) {
   const FilePair files{SourcePath(at.source), DestinationPath(at.destination)};
   auto conversion = std::make_unique<Conversion>(disk, *c.direction, files);
   if (ahead) {
-    CodeOf([&] { outcome.prepared = conversion->PrepareAhead(); });
+    CodeOf([&] { outcome.prepared = conversion->PrepareEarly(); });
     if (!outcome.prepared) conversion = std::make_unique<Conversion>(disk, *c.direction, files);
   }
   const size_t turn = disk.calls.size();
@@ -217,7 +218,7 @@ TEST(ConvertTest, ASourceChangedSinceItWasReadAheadIsReadAgain) {
         disk.AddFile(source, way.before);
         Conversion conversion(disk, *way.direction,
                               {SourcePath(source), DestinationPath(destination)});
-        ASSERT_TRUE(conversion.PrepareAhead());
+        ASSERT_TRUE(conversion.PrepareEarly());
         EXPECT_EQ(disk.HasPrepared(destination), prepares);
         SysError error = 0;
         switch (change) {
@@ -250,7 +251,7 @@ TEST(ConvertTest, NothingButAPlainRegularFileIsReadAhead) {
   const std::string source = NativePath("a.tbl"), destination = NativePath("a.txt");
   disk.AddFile(source, Tbl({"x"}));
   Conversion conversion(disk, kExport, {SourcePath(source), DestinationPath(destination)});
-  EXPECT_FALSE(conversion.PrepareAhead());
+  EXPECT_FALSE(conversion.PrepareEarly());
   EXPECT_EQ(disk.calls, Lines{});
   RecordingReporter reporter;
   conversion.Run(reporter);
@@ -269,7 +270,7 @@ TEST(ConvertTest, ASourceRewrittenWhileItIsReadAheadIsLeftToTheTurn) {
     disk.AddFile(source, out ? Tbl({"old"}) : "old");
     disk.RewriteOnOpen(source, out ? Tbl({"new"}) : "new");
     const FilePair files{SourcePath(source), DestinationPath(destination)};
-    EXPECT_FALSE(Conversion(disk, *direction, files).PrepareAhead());
+    EXPECT_FALSE(Conversion(disk, *direction, files).PrepareEarly());
     // The batch then converts it all in its turn.
     RecordingReporter reporter;
     Conversion(disk, *direction, files).Run(reporter);
@@ -316,7 +317,7 @@ TEST(ConvertTest, ASaveOverItsOwnSourceIsRefusedUntouched) {
       Conversion conversion(disk, *r.direction,
                             {SourcePath(source), DestinationPath(destination)});
       if (ahead) {
-        ASSERT_TRUE(conversion.PrepareAhead());
+        ASSERT_TRUE(conversion.PrepareEarly());
       }
       RecordingReporter reporter;
       const std::optional<TblFailure> failure = FailureOf([&] { conversion.Run(reporter); });
@@ -336,26 +337,45 @@ TEST(ConvertTest, ASaveOverItsOwnSourceIsRefusedUntouched) {
       ASSERT_EQ(failure.has_value(), r.code != 0);
       if (!failure) continue;
       EXPECT_EQ(failure->code, r.code);
-      EXPECT_EQ(failure->step, TblStep::kSaveIsSource);
+      EXPECT_EQ(failure->step, TblStep::kSaveRefused);
       EXPECT_EQ(failure->path, destination);
-      EXPECT_EQ(failure->source, source);
+      EXPECT_EQ(failure->refusal, SaveOverSourceRefusal(source));
     }
   }
 }
 
-TEST(ConvertTest, WrittenFilesFindEveryFileTheyWereToldOf) {
-  // Enough files that many share the start of their probe.
-  const std::vector<std::string> sources(3000, "source");
-  WrittenFiles written(sources, [](size_t k, FileId* id) {
-    *id = FileId{k % 3, k * 7919};
-    return k != 5;  // one whose identity cannot be had
+// A file is this run's only while it stands as the run left it: another
+// program may free its number and give it to a file of its own elsewhere.
+TEST(ConvertTest, WrittenFilesKnowAFileByItsIdentityAndStamp) {
+  std::vector<std::string> sources;
+  for (size_t k = 0; k < 300; ++k) sources.push_back("source " + std::to_string(k));
+  auto stamp_of = [](size_t k) {
+    FileStamp stamp;
+    stamp.id = FileId{k % 3, k * 7919};
+    stamp.size = k;
+    stamp.modified = static_cast<int64_t>(1000 + k);
+    stamp.changed = static_cast<int64_t>(2000 + k);
+    return stamp;
+  };
+  WrittenFiles written(sources, [&](size_t k, FileStamp* stamp) {
+    *stamp = stamp_of(k);
+    return k != 5;  // one whose stamp cannot be had
   });
   for (size_t k = 0; k < sources.size(); ++k) written.Add(k);
   for (size_t k = 0; k < sources.size(); ++k) {
-    ASSERT_EQ(written.Find(FileId{k % 3, k * 7919}), k == 5 ? WrittenFiles::npos : k) << k;
+    const std::string* found = written.Find(stamp_of(k));
+    ASSERT_EQ(found ? *found : "none", k == 5 ? "none" : sources[k]) << k;
   }
-  EXPECT_EQ(written.Find(FileId{1, 7919 * 3}), WrittenFiles::npos);
-  EXPECT_EQ(written.Find(FileId{0, 1}), WrittenFiles::npos);
+  FileStamp changed = stamp_of(7);
+  for (int64_t FileStamp::*time : {&FileStamp::modified, &FileStamp::changed}) {
+    FileStamp other = changed;
+    other.*time += 1;
+    EXPECT_EQ(written.Find(other), nullptr);
+  }
+  FileStamp longer = changed;
+  longer.size += 1;
+  EXPECT_EQ(written.Find(longer), nullptr);
+  EXPECT_EQ(written.Find(FileStamp{.id = FileId{0, 1}}), nullptr);
 }
 
 }  // namespace

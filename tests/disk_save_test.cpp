@@ -25,78 +25,78 @@ struct PlanCase {
   const char* name;
   Found found;
   bool link_in;
-  std::map<Way, Result> results;  // what each way does when taken
+  std::map<Method, Result> results;  // what each way does when taken
   bool saved;
   SysError error;  // 0 when saved: the error is left alone then
-  std::vector<Way> taken;
+  std::vector<Method> taken;
 };
 
 void PrintTo(const PlanCase& c, std::ostream* out) { *out << c.name; }
 
 const PlanCase kCases[] = {
     {"NewFileLinkedIn", Found::kNothing, true,
-     {{Way::kLinkIn, {Outcome::kSaved}}}, true, 0, {Way::kLinkIn}},
+     {{Method::kLinkIn, {Outcome::kSaved}}}, true, 0, {Method::kLinkIn}},
     {"NewFileWithoutLinkingRenamed", Found::kNothing, true,
-     {{Way::kLinkIn, {Outcome::kNotHere}}, {Way::kRenameOver, {Outcome::kSaved}}},
-     true, 0, {Way::kLinkIn, Way::kRenameOver}},
+     {{Method::kLinkIn, {Outcome::kCannotHere}}, {Method::kRenameOver, {Outcome::kSaved}}},
+     true, 0, {Method::kLinkIn, Method::kRenameOver}},
     {"NewFileOnceLinkingIsOff", Found::kNothing, false,
-     {{Way::kRenameOver, {Outcome::kSaved}}}, true, 0, {Way::kRenameOver}},
+     {{Method::kRenameOver, {Outcome::kSaved}}}, true, 0, {Method::kRenameOver}},
     // A failed way is not followed by another: it has told why.
     {"NewFileWhoseLinkedInWriteFails", Found::kNothing, true,
-     {{Way::kLinkIn, {Outcome::kFailed, kNoRoom}}}, false, kNoRoom, {Way::kLinkIn}},
+     {{Method::kLinkIn, {Outcome::kFailed, kNoRoom}}}, false, kNoRoom, {Method::kLinkIn}},
     {"NewFileInADirectoryThatTakesNone", Found::kNothing, true,
-     {{Way::kLinkIn, {Outcome::kNotHere}}, {Way::kRenameOver, {Outcome::kNotHere, kNoRight}}},
-     false, kNoRight, {Way::kLinkIn, Way::kRenameOver}},
+     {{Method::kLinkIn, {Outcome::kCannotHere}}, {Method::kRenameOver, {Outcome::kCannotHere, kNoRight}}},
+     false, kNoRight, {Method::kLinkIn, Method::kRenameOver}},
     {"FileReplaced", Found::kRegularFile, true,
-     {{Way::kRenameOver, {Outcome::kSaved}}}, true, 0, {Way::kRenameOver}},
+     {{Method::kRenameOver, {Outcome::kSaved}}}, true, 0, {Method::kRenameOver}},
     {"FileOverwrittenWhereTheDirectoryTakesNone", Found::kRegularFile, true,
-     {{Way::kRenameOver, {Outcome::kNotHere, kNoRight}},
-      {Way::kOverwriteReserved, {Outcome::kSaved}}},
-     true, 0, {Way::kRenameOver, Way::kOverwriteReserved}},
+     {{Method::kRenameOver, {Outcome::kCannotHere, kNoRight}},
+      {Method::kOverwriteInPlace, {Outcome::kSaved}}},
+     true, 0, {Method::kRenameOver, Method::kOverwriteInPlace}},
     // The directory's refusal is the reason, not that the file went away
     // between the look and the overwrite.
     {"FileThatNoWayCanTake", Found::kRegularFile, true,
-     {{Way::kRenameOver, {Outcome::kNotHere, kNoRight}},
-      {Way::kOverwriteReserved, {Outcome::kNotHere, kGone}}},
-     false, kNoRight, {Way::kRenameOver, Way::kOverwriteReserved}},
+     {{Method::kRenameOver, {Outcome::kCannotHere, kNoRight}},
+      {Method::kOverwriteInPlace, {Outcome::kCannotHere, kGone}}},
+     false, kNoRight, {Method::kRenameOver, Method::kOverwriteInPlace}},
     {"FileWithoutRoomForTheOverwrite", Found::kRegularFile, true,
-     {{Way::kRenameOver, {Outcome::kNotHere, kNoRight}},
-      {Way::kOverwriteReserved, {Outcome::kFailed, kNoRoom}}},
-     false, kNoRoom, {Way::kRenameOver, Way::kOverwriteReserved}},
+     {{Method::kRenameOver, {Outcome::kCannotHere, kNoRight}},
+      {Method::kOverwriteInPlace, {Outcome::kFailed, kNoRoom}}},
+     false, kNoRoom, {Method::kRenameOver, Method::kOverwriteInPlace}},
     {"FileWhoseReplacementFails", Found::kRegularFile, true,
-     {{Way::kRenameOver, {Outcome::kFailed, kNoRoom}}}, false, kNoRoom, {Way::kRenameOver}},
+     {{Method::kRenameOver, {Outcome::kFailed, kNoRoom}}}, false, kNoRoom, {Method::kRenameOver}},
     // Every name of the file must see the new bytes: no new file, even
     // where the directory would take one, and none where it cannot be
     // overwritten.
     {"LinkedFileOverwritten", Found::kLinkedFile, true,
-     {{Way::kOverwriteReserved, {Outcome::kSaved}}}, true, 0, {Way::kOverwriteReserved}},
+     {{Method::kOverwriteInPlace, {Outcome::kSaved}}}, true, 0, {Method::kOverwriteInPlace}},
     {"LinkedFileWithoutRoom", Found::kLinkedFile, true,
-     {{Way::kOverwriteReserved, {Outcome::kFailed, kNoRoom}}}, false, kNoRoom,
-     {Way::kOverwriteReserved}},
+     {{Method::kOverwriteInPlace, {Outcome::kFailed, kNoRoom}}}, false, kNoRoom,
+     {Method::kOverwriteInPlace}},
     {"LinkedFileThatNoLongerOpens", Found::kLinkedFile, false,
-     {{Way::kOverwriteReserved, {Outcome::kNotHere, kGone}}}, false, kGone,
-     {Way::kOverwriteReserved}},
+     {{Method::kOverwriteInPlace, {Outcome::kCannotHere, kGone}}}, false, kGone,
+     {Method::kOverwriteInPlace}},
     // A descriptor of the process is written through, whatever else the
     // file behind it would take.
     {"OwnDescriptorWrittenThrough", Found::kOwnDescriptor, true,
-     {{Way::kWriteThrough, {Outcome::kSaved}}}, true, 0, {Way::kWriteThrough}},
+     {{Method::kWriteThrough, {Outcome::kSaved}}}, true, 0, {Method::kWriteThrough}},
     {"OwnDescriptorThatFails", Found::kOwnDescriptor, true,
-     {{Way::kWriteThrough, {Outcome::kFailed, kNoRoom}}}, false, kNoRoom, {Way::kWriteThrough}},
+     {{Method::kWriteThrough, {Outcome::kFailed, kNoRoom}}}, false, kNoRoom, {Method::kWriteThrough}},
     {"DeviceWritten", Found::kDeviceOrFifo, true,
-     {{Way::kWriteInPlace, {Outcome::kSaved}}}, true, 0, {Way::kWriteInPlace}},
+     {{Method::kWriteInPlace, {Outcome::kSaved}}}, true, 0, {Method::kWriteInPlace}},
     {"FullDevice", Found::kDeviceOrFifo, true,
-     {{Way::kWriteInPlace, {Outcome::kFailed, kNoRoom}}}, false, kNoRoom, {Way::kWriteInPlace}},
+     {{Method::kWriteInPlace, {Outcome::kFailed, kNoRoom}}}, false, kNoRoom, {Method::kWriteInPlace}},
 };
 
 class SavePlanTest : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(SavePlanTest, TriesTheWaysOfTheTableInOrder) {
   const PlanCase& c = GetParam();
-  std::vector<Way> taken;
+  std::vector<Method> taken;
   SysError error = 0;
   const bool saved = FollowPlan(
       ChooseSave(c.found, c.link_in),
-      [&](Way way, SysError* reason) {
+      [&](Method way, SysError* reason) {
         taken.push_back(way);
         auto result = c.results.find(way);
         if (result == c.results.end()) {

@@ -541,7 +541,7 @@ std::unique_ptr<PreparedSave> PrepareOnAnotherThread(Disk& disk, const std::stri
   return prepared;
 }
 
-TEST(PreparedSaveTest, IsNamedInItsTurnAndNotBefore) {
+TEST(PreparedSaveTest, IsNamedByItsSaveAndNotBefore) {
   TempDir dir;
   std::unique_ptr<Disk> disk = NewRealDisk();
   const std::string path = dir / "new", bytes(70000, 'p');
@@ -551,9 +551,9 @@ TEST(PreparedSaveTest, IsNamedInItsTurnAndNotBefore) {
   SysError error = 0;
   {
 #ifdef STRFORGE_POSIX_CALLS
-    FileSizeLimit limit(1000);  // the turn writes none of the bytes again
+    FileSizeLimit limit(1000);  // the save writes none of the bytes again
 #endif
-    EXPECT_TRUE(disk->ReplaceFile(path, bytes, SaveAccess::Write, &error));
+    EXPECT_TRUE(disk->ReplaceFile(path, bytes, SaveAccess::Write, &error, prepared.get()));
   }
   prepared.reset();
   EXPECT_EQ(ReadFile(path), bytes);
@@ -611,7 +611,8 @@ TEST(PreparedSaveTest, WhatCameMeanwhileIsSavedAsIfNothingWasPrepared) {
       if (prepare) prepared = PrepareOnAnotherThread(*disk, path, bytes);
       meanwhile.make(dir);
       Outcome outcome;
-      outcome.saved = disk->ReplaceFile(path, bytes, SaveAccess::Write, &outcome.error);
+      outcome.saved =
+          disk->ReplaceFile(path, bytes, SaveAccess::Write, &outcome.error, prepared.get());
       prepared.reset();
       EXPECT_EQ(OpenDescriptors(), open) << "the prepared file is closed, whatever came";
       outcome.tree = Tree(dir);
@@ -624,13 +625,14 @@ TEST(PreparedSaveTest, WhatCameMeanwhileIsSavedAsIfNothingWasPrepared) {
   }
 }
 
-TEST(PreparedSaveTest, IsForItsOwnBytesAndNewFilesOnly) {
+TEST(PreparedSaveTest, IsForItsOwnSaveAndNewFilesOnly) {
   TempDir dir;
   std::unique_ptr<Disk> disk = NewRealDisk();
   const std::string path = dir / "a", before = "bytes one", after = "bytes two";
   std::unique_ptr<PreparedSave> prepared = disk->PrepareSave(path, before);
   SysError error = 0;
-  // Other bytes for the same file, as when its source changed meanwhile.
+  // A save without its ticket, as when its source changed meanwhile,
+  // writes its own bytes.
   ASSERT_TRUE(disk->ReplaceFile(path, after, SaveAccess::Write, &error));
   prepared.reset();
   EXPECT_EQ(ReadFile(path), after);
@@ -657,11 +659,12 @@ TEST(PreparedSaveTest, AFailedPreparedWriteStopsAllPreparing) {
     EXPECT_FALSE(disk->PrepareSave(dir / "large", large));
   }
   EXPECT_FALSE(disk->PrepareSave(dir / "later", small));
-  // The first one was discarded too: its turn writes the bytes itself.
+  // The first one was discarded too: its save writes the bytes itself.
   SysError error = 0;
   {
     FileSizeLimit limit(1);
-    EXPECT_FALSE(disk->ReplaceFile(dir / "first", small, SaveAccess::Write, &error));
+    EXPECT_FALSE(
+        disk->ReplaceFile(dir / "first", small, SaveAccess::Write, &error, first.get()));
     EXPECT_EQ(error, EFBIG);
   }
   EXPECT_TRUE(disk->ReplaceFile(dir / "first", small, SaveAccess::Write, &error));

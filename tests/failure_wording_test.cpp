@@ -288,16 +288,15 @@ TEST(FailureWordingTest, FailureLineKeepsToOneLine) {
 // A save refused before it wrote, and memory exhausted: the files they are
 // about, each named in full and escaped.
 TEST(FailureWordingTest, RefusalsAndMemoryNameTheirFiles) {
-  TblFailure own{.code = kTblCannotWriteTxt, .step = TblStep::kSaveIsSource,
+  TblFailure own{.code = kTblCannotWriteTxt, .step = TblStep::kSaveRefused,
                  .path = "D:\\game\\a.tbl."};
-  own.source = "D:\\game\\a.tbl";
+  own.refusal = SaveOverSourceRefusal("D:\\game\\a.tbl");
   EXPECT_EQ(FailureLine(own, ""),
             "D:\\game\\a.tbl.: the destination is the source file itself "
             "(\"D:\\game\\a.tbl\"), which the save would destroy; nothing was written (code 8)");
-  TblFailure twice{.code = kTblCannotWrite, .step = TblStep::kSaveWrittenBefore,
+  TblFailure twice{.code = kTblCannotWrite, .step = TblStep::kSaveRefused,
                    .path = "D:\\out\\MENU.TBL"};
-  twice.source = "D:\\in\\MENU\x1b.TBL.txt";
-  twice.earlier_source = "D:\\in\\Menu.tbl.txt";
+  twice.refusal = WrittenBeforeRefusal("D:\\in\\Menu.tbl.txt", "D:\\in\\MENU\x1b.TBL.txt");
   EXPECT_EQ(FailureLine(twice, ""),
             "D:\\out\\MENU.TBL: this run has already written this file, converted from "
             "\"D:\\in\\Menu.tbl.txt\"; converting \"D:\\in\\MENU<27>.TBL.txt\" over it would "

@@ -41,8 +41,7 @@ class OneFileDisk : public Disk {
   }
   bool DirectoryIdentity(const std::string&, FileId*) override { return false; }
   std::string ErrorText(SysError) override { return "error"; }
-  bool ReplaceFile(const std::string&, std::string_view, SaveAccess, SysError*,
-                   SaveGuard*) override {
+  bool SaveNamed(const std::string&, std::string_view, SaveAccess, SysError*) override {
     return false;
   }
 

@@ -63,31 +63,46 @@ class IdentityDisk : public MemoryDisk {
  public:
   bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {
     calls.push_back("RegularFileStamp " + path);
-    std::string contents;
-    if (!Identity(path, &stamp->id) || !Contents(path, &contents)) return false;
-    stamp->size = contents.size();
-    stamp->modified = stamp->changed = static_cast<int64_t>(writes_[stamp->id.index]);
-    return true;
+    return Stamp(path, stamp);
   }
   bool FileIdentity(const std::string& path, FileId* id) override {
     calls.push_back("FileIdentity " + path);
     return Identity(path, id);
   }
+  bool StampOf(const std::string& path, FileStamp* stamp) override {
+    calls.push_back("StampOf " + path);
+    return Stamp(path, stamp);
+  }
   bool SavedOver(const FileId& id) override { return saved_over_.count(id.index) != 0; }
-  bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
-                   SysError* error, SaveGuard* guard = nullptr) override {
-    FileId id;
-    const bool existed = Identity(path, &id);
-    if (existed && guard && !guard->MayWrite(id)) return false;
+  std::unique_ptr<SaveHandle> ExamineDestination(const std::string& path, SaveAccess access,
+                                                 SysError* error,
+                                                 PreparedSave* prepared) override {
+    calls.push_back("ExamineDestination " + path);
+    auto handle = std::make_unique<Handle>(path, access);
+    if (prepared) handle->prepared = dynamic_cast<Prepared*>(prepared);
+    FileStamp stamp;
+    if (Stamp(path, &stamp)) handle->Existing(stamp);
+    (void)error;
+    return handle;
+  }
+  bool Save(SaveHandle& handle, std::string_view bytes, SysError* error) override {
+    const std::string& path = handle.path();
+    auto& h = static_cast<Handle&>(handle);
     auto prepared = prepared_.find(path);
-    if (prepared != prepared_.end() && !existed) bytes = prepared->second;
-    if (!MemoryDisk::ReplaceFile(path, bytes, access, error)) return false;
-    if (existed) saved_over_.insert(id.index);
+    if (h.prepared && prepared != prepared_.end() && !handle.existing()) {
+      bytes = prepared->second;
+    }
+    if (!MemoryDisk::SaveNamed(path, bytes, handle.access(), error)) return false;
+    if (handle.existing()) saved_over_.insert(handle.existing()->id.index);
+    FileId id;
     Identity(path, &id);
-    ++writes_[id.index];
-    if (guard) guard->Wrote();
+    if (!saves_keep_stamps) ++writes_[id.index];
+    sizes_[id.index] = bytes.size();
     return true;
   }
+  // When true, a save leaves the stamp of the file it writes as it was, as
+  // one within a tick of a coarse clock does.
+  bool saves_keep_stamps = false;
   // The open file holds the bytes of its open; its stamp is that of the
   // file at the path as it stands.
   std::unique_ptr<InputFile> OpenForRead(const std::string& path, SysError* error) override {
@@ -128,6 +143,7 @@ class IdentityDisk : public MemoryDisk {
     FileId id;
     Identity(path, &id);
     ++writes_[id.index];
+    sizes_.erase(id.index);
   }
   // Rewrites the file at `path` as soon as the next open for reading of it
   // has begun.
@@ -145,6 +161,22 @@ class IdentityDisk : public MemoryDisk {
   }
 
  private:
+  class Prepared;
+  class Handle : public SaveHandle {
+   public:
+    using SaveHandle::SaveHandle;
+    void Existing(const FileStamp& stamp) { SetExisting(stamp); }
+    Prepared* prepared = nullptr;
+  };
+  bool Stamp(const std::string& path, FileStamp* stamp) {
+    std::string contents;
+    if (!Identity(path, &stamp->id) || !Contents(path, &contents)) return false;
+    // A hard link's contents are a copy here: the size saved is the file's.
+    auto saved = sizes_.find(stamp->id.index);
+    stamp->size = saved != sizes_.end() ? saved->second : contents.size();
+    stamp->modified = stamp->changed = static_cast<int64_t>(writes_[stamp->id.index]);
+    return true;
+  }
   bool Identity(const std::string& path, FileId* id) {
     std::string contents;
     if (!Contents(path, &contents)) return false;
@@ -168,6 +200,7 @@ class IdentityDisk : public MemoryDisk {
   std::map<std::string, std::string> prepared_;  // the bytes, by path
   std::map<std::string, uint64_t> ids_;
   std::map<uint64_t, uint64_t> writes_;  // by identity
+  std::map<uint64_t, uint64_t> sizes_;   // by identity, of the files saved
   std::map<std::string, std::string> rewrite_on_open_;
   std::set<uint64_t> saved_over_;
   uint64_t next_id_ = 1;
@@ -237,10 +270,15 @@ class LockedDisk : public Disk {
     if (!file) return nullptr;
     return std::make_unique<LockedFile>(std::move(file), mutex_);
   }
-  bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
-                   SysError* error, SaveGuard* guard) override {
+  std::unique_ptr<SaveHandle> ExamineDestination(const std::string& path, SaveAccess access,
+                                                 SysError* error,
+                                                 PreparedSave* prepared) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return disk_.ReplaceFile(path, bytes, access, error, guard);
+    return disk_.ExamineDestination(path, access, error, prepared);
+  }
+  bool Save(SaveHandle& handle, std::string_view bytes, SysError* error) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return disk_.Save(handle, bytes, error);
   }
   bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -249,6 +287,10 @@ class LockedDisk : public Disk {
   bool FileIdentity(const std::string& path, FileId* id) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return disk_.FileIdentity(path, id);
+  }
+  bool StampOf(const std::string& path, FileStamp* stamp) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return disk_.StampOf(path, stamp);
   }
   bool SavedOver(const FileId& id) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -261,7 +303,7 @@ class LockedDisk : public Disk {
 
  private:
   Disk& disk_;
-  std::recursive_mutex mutex_;  // a save's guard may ask the disk again
+  std::recursive_mutex mutex_;
 };
 
 }  // namespace strforge

@@ -260,8 +260,8 @@ std::unique_ptr<InputFile> MemoryDisk::OpenForRead(const std::string& path,
                                            faults ? *faults : Faults{});
 }
 
-bool MemoryDisk::ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess,
-                             SysError* error, SaveGuard*) {
+bool MemoryDisk::SaveNamed(const std::string& path, std::string_view bytes, SaveAccess,
+                           SysError* error) {
   calls.push_back("ReplaceFile " + path);
   const Faults* faults = FaultsFor(path);
   if (faults && faults->replace) {

@@ -19,7 +19,7 @@ class MemoryDisk : public Disk {
   // What can be made to fail at one path.
   struct Faults {
     SysError open = 0;     // OpenForRead fails with this error
-    SysError replace = 0;  // ReplaceFile fails with this error, file untouched
+    SysError replace = 0;  // a save fails with this error, file untouched
     bool list = false;     // ListDirectory fails with kDenied
     bool make = false;     // MakeDirectory fails with kDenied
     bool identity = false; // DirectoryIdentity fails
@@ -79,9 +79,9 @@ class MemoryDisk : public Disk {
   bool DirectoryIdentity(const std::string& path, FileId* id) override;
   std::unique_ptr<InputFile> OpenForRead(const std::string& path,
                                          SysError* error) override;
-  // Asks no guard: files here have no identity.
-  bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
-                   SysError* error, SaveGuard* guard = nullptr) override;
+  // Files here have no identity: a save's handle names the path alone.
+  bool SaveNamed(const std::string& path, std::string_view bytes, SaveAccess access,
+                 SysError* error) override;
   std::string ErrorText(SysError error) override;
 
  private:

@@ -51,13 +51,13 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
   };
 
   // Touched only by the conversions in their turns, on this thread.
-  WrittenFiles written(found, [&](size_t k, FileId* id) {
-    return disk.FileIdentity(files_of(k).destination.str(), id);
+  WrittenFiles written(found, [&](size_t k, FileStamp* stamp) {
+    return disk.StampOf(files_of(k).destination.str(), stamp);
   });
   const size_t workers = found.size() < 2 ? 0 : threads ? *threads : ReadAheadThreads();
   ReadAhead<Conversion> ahead(found.size(), workers, kReadAheadWindow, [&](size_t k) {
     auto conversion = std::make_unique<Conversion>(disk, direction, files_of(k), &written, k);
-    if (!conversion->PrepareAhead()) conversion.reset();
+    if (!conversion->PrepareEarly()) conversion.reset();
     return conversion;
   });
 

@@ -30,36 +30,15 @@ Reporter& StdReporter(bool quiet) {
   return quiet ? quiet_reporter : reporter;
 }
 
-WrittenFiles::WrittenFiles(const std::vector<std::string>& sources, Identify identify)
-    : sources_(sources), identify_(std::move(identify)) {}
-
-size_t WrittenFiles::Start(const FileId& id) const {
-  const uint64_t mixed = (id.index ^ (id.volume * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu;
-  return static_cast<size_t>(mixed >> 32) & (slots_.size() - 1);
-}
-
-void WrittenFiles::Insert(const FileId& id, size_t k) {
-  size_t at = Start(id);
-  while (slots_[at].source != npos && !(slots_[at].id == id)) at = (at + 1) & (slots_.size() - 1);
-  slots_[at] = {id, k};
-}
-
-size_t WrittenFiles::Find(const FileId& id) {
-  if (slots_.empty()) {
-    // Made on first use, once, for every source: a batch whose saves never
-    // find a file where they write (a new tree) never needs it.
-    size_t room = 4;
-    while (room < 2 * sources_.size()) room *= 2;
-    slots_.resize(room);
+const std::string* WrittenFiles::Find(const FileStamp& file) {
+  for (size_t k : unlooked_) {
+    FileStamp stamp;
+    if (look_(k, &stamp)) files_[stamp.id] = {stamp, k};
   }
-  for (; looked_up_ < written_.size(); ++looked_up_) {
-    FileId written;
-    if (written_[looked_up_] && identify_(looked_up_, &written)) Insert(written, looked_up_);
-  }
-  for (size_t at = Start(id); slots_[at].source != npos; at = (at + 1) & (slots_.size() - 1)) {
-    if (slots_[at].id == id) return slots_[at].source;
-  }
-  return npos;
+  unlooked_.clear();
+  auto written = files_.find(file.id);
+  if (written == files_.end() || !(written->second.stamp == file)) return nullptr;
+  return &sources_[written->second.source];
 }
 
 Conversion::Conversion(Disk& disk, const Direction& direction, FilePair files,
@@ -67,10 +46,10 @@ Conversion::Conversion(Disk& disk, const Direction& direction, FilePair files,
     : disk_(disk), direction_(direction), files_(std::move(files)), written_(written),
       index_(index), table_(std::make_unique<TTblFile>(disk)) {}
 
-bool Conversion::PrepareAhead() {
-  for (Step step : direction_.road) {
-    if (!RunsAhead(step)) continue;
-    if (!Do(step, nullptr)) return false;
+bool Conversion::PrepareEarly() {
+  for (Step step : direction_.steps) {
+    if (!RunsEarly(step)) continue;
+    if (!ReadStep(step, /*early=*/true)) return false;
     done_[static_cast<size_t>(step)] = true;
     // Bytes that changed while they were read are no load of one file: the
     // file read must stand, once read, as the path's file stood before.
@@ -94,26 +73,23 @@ void Conversion::Run(Reporter& reporter, const DirectoryFailure* missing_directo
 }
 
 void Conversion::RunSteps(Reporter& reporter) {
-  // A source gone or replaced since it was read ahead is converted as if
+  // A source gone or replaced since it was read early is converted as if
   // nothing had been read: reported missing, say.
   if (done_[static_cast<size_t>(Step::kExamine)] && !StillCurrent()) Restart();
-  for (Step step : direction_.road) {
+  for (Step step : direction_.steps) {
     if (done_[static_cast<size_t>(step)]) continue;
-    if (!Do(step, &reporter)) return;
+    if (!Do(step, reporter)) return;
   }
 }
 
-bool Conversion::Do(Step step, Reporter* reporter) {
+bool Conversion::ReadStep(Step step, bool early) {
   const std::string& source = files_.source.str();
   switch (step) {
     case Step::kExamine:
-      // Ahead, only a plain regular file will do, and its identity is what
-      // the turn confirms. In the turn, anything that is no directory is
-      // read; nothing at all is reported, and ends the road.
-      if (!reporter) return disk_.RegularFileStamp(source, &source_stamp_);
-      if (disk_.FileExists(source)) return true;
-      reporter->Line(FormatReport("File \"%s\" not exist.", {source}));
-      return false;
+      // Early, only a plain regular file will do, and its stamp is what is
+      // confirmed later. In order, anything that is no directory is read.
+      if (early) return disk_.RegularFileStamp(source, &source_stamp_);
+      return disk_.FileExists(source);
     case Step::kLoad:
       direction_.load(*table_, files_.source);
       return true;
@@ -123,61 +99,69 @@ bool Conversion::Do(Step step, Reporter* reporter) {
     case Step::kEncode:
       bytes_ = direction_.encode(*table_, files_.destination);
       return true;
+    default:
+      return false;  // the other steps never run early
+  }
+}
+
+bool Conversion::Do(Step step, Reporter& reporter) {
+  const std::string& source = files_.source.str();
+  if (RunsEarly(step)) {
+    if (ReadStep(step, /*early=*/false)) return true;
+    // Only the examination ends a conversion: nothing at all is there.
+    reporter.Line(FormatReport("File \"%s\" not exist.", {source}));
+    return false;
+  }
+  switch (step) {
     case Step::kWarn:
       for (const std::string& warning : warnings_) {
-        reporter->Warning(source, warning, WarningAbout::File);
+        reporter.Warning(source, warning, WarningAbout::File);
       }
       return true;
     case Step::kReportLoaded:
-      reporter->Line(direction_.loaded_line(files_));
+      reporter.Line(direction_.loaded_line(files_));
       return true;
     case Step::kSave:
-      saved_ = direction_.save(*table_, files_.destination, bytes_, missing_directory_, &guard_);
+      saved_ = Save();
       return true;
     case Step::kReportSaved:
-      reporter->Line(direction_.saved_line(files_, saved_));
+      reporter.Line(direction_.saved_line(files_, saved_));
       return true;
+    default:
+      return false;  // the early steps are above
   }
-  return false;
+}
+
+bool Conversion::Save() {
+  const std::string& destination = files_.destination.str();
+  std::unique_ptr<SaveHandle> handle =
+      table_->ExamineSave(direction_.saves, destination, missing_directory_, prepared_.get());
+  if (!handle) return false;
+  if (const FileStamp* existing = handle->existing()) {
+    std::string refusal = Refusal(*existing);
+    if (!refusal.empty()) table_->RefuseSave(direction_.saves, destination, std::move(refusal));
+  }
+  table_->SaveThrough(direction_.saves, *handle, bytes_);
+  if (written_ && handle->keeps_bytes()) written_->Add(index_);
+  return true;
+}
+
+std::string Conversion::Refusal(const FileStamp& existing) {
+  // Read early, the source is the file confirmed since; else it is looked
+  // up now, which only a destination that exists costs.
+  FileId source = source_stamp_.id;
+  const bool known = done_[static_cast<size_t>(Step::kExamine)] ||
+                     disk_.FileIdentity(files_.source.str(), &source);
+  if (known && existing.id == source) return SaveOverSourceRefusal(files_.source.str());
+  const std::string* earlier = written_ ? written_->Find(existing) : nullptr;
+  if (earlier) return WrittenBeforeRefusal(*earlier, files_.source.str());
+  return std::string();
 }
 
 bool Conversion::StillCurrent() {
   FileStamp now;
   return !disk_.SavedOver(source_stamp_.id) &&
          disk_.RegularFileStamp(files_.source.str(), &now) && now == source_stamp_;
-}
-
-bool Conversion::Guard::MayWrite(const FileId& existing) {
-  // Read ahead, the source is the file confirmed in the turn; else it is
-  // looked up now, which only a destination that exists costs.
-  FileId source = conversion_.source_stamp_.id;
-  const bool known = conversion_.done_[static_cast<size_t>(Step::kExamine)] ||
-                     conversion_.disk_.FileIdentity(conversion_.files_.source.str(), &source);
-  if (known && existing == source) {
-    refused_ = TblStep::kSaveIsSource;
-    return false;
-  }
-  if (conversion_.written_) {
-    earlier_ = conversion_.written_->Find(existing);
-    if (earlier_ != WrittenFiles::npos) {
-      refused_ = TblStep::kSaveWrittenBefore;
-      return false;
-    }
-  }
-  return true;
-}
-
-void Conversion::Guard::Wrote() {
-  if (conversion_.written_) conversion_.written_->Add(conversion_.index_);
-}
-
-void Conversion::Guard::Refusal(TblFailure* failure) const {
-  if (refused_ == TblStep::kRaised) return;
-  failure->step = refused_;
-  failure->source = conversion_.files_.source.str();
-  if (earlier_ != WrittenFiles::npos) {
-    failure->earlier_source = conversion_.written_->Source(earlier_);
-  }
 }
 
 void Conversion::Restart() {

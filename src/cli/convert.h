@@ -1,15 +1,16 @@
-// One conversion, as one road of steps (see cli/direction.h) that the
+// One conversion, as the steps of its direction (cli/direction.h) that the
 // single-file drivers and the batch both take: one load and one save on a
 // table of its own, with a report line after each.
 //
-// The steps that only read may run ahead, on another thread, before the
-// conversion's turn; in its turn, whatever was not done ahead, or no longer
-// holds, runs on the calling thread in the road's order. Who ran a step
-// changes nothing that is printed or written.
+// The steps that only read may run early, on another thread; when the
+// conversion is run, whatever was not done early, or no longer holds, runs
+// on the calling thread, in order. Who ran a step changes nothing that is
+// printed or written.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,42 +38,35 @@ class Reporter {
 // `quiet`, no report lines at all.
 Reporter& StdReporter(bool quiet = false);
 
-// The files a batch has written, by identity, each with the source that was
-// converted into it: no file is written twice by one run. A file's identity
-// is looked up only when a save finds a file already there, which a batch
-// into a new tree never does; and its room is made once.
+// The files a batch has written, each with its stamp and the source that
+// was converted into it, so that no file is written twice by one run. The
+// stamps are looked up only when a save finds a file already there, which
+// a batch into a new tree never does: a lookup on every save would cost a
+// batch a twentieth of its time.
 class WrittenFiles {
  public:
-  static constexpr size_t npos = static_cast<size_t>(-1);
-  // The identity of the file that source `k` was converted into.
-  using Identify = std::function<bool(size_t k, FileId* id)>;
+  // The stamp of the file that source `k` was converted into, as it is now.
+  using Look = std::function<bool(size_t k, FileStamp* stamp)>;
 
-  // For a batch of these sources, each written at most once.
-  WrittenFiles(const std::vector<std::string>& sources, Identify identify);
+  WrittenFiles(const std::vector<std::string>& sources, Look look)
+      : sources_(sources), look_(std::move(look)) {}
   // Source `k` was converted into its destination.
-  void Add(size_t k) {
-    if (written_.size() <= k) written_.resize(k + 1);
-    written_[k] = true;
-  }
-  // The source converted into the file `id`, or npos. The files written
-  // since the last call are looked up first, each once.
-  size_t Find(const FileId& id);
-  const std::string& Source(size_t k) const { return sources_[k]; }
+  void Add(size_t k) { unlooked_.push_back(k); }
+  // The source converted into the file that stands as `file` now, or null:
+  // a file of another identity, or of this one but changed since (its
+  // number freed and given again, say, by another program), is none of
+  // this run's.
+  const std::string* Find(const FileStamp& file);
 
  private:
-  struct Slot {
-    FileId id;
-    size_t source = npos;  // npos: free
-  };
-  size_t Start(const FileId& id) const;
-  void Insert(const FileId& id, size_t k);
-
   const std::vector<std::string>& sources_;
-  const Identify identify_;
-  std::vector<bool> written_;    // by source: converted into its destination
-  size_t looked_up_ = 0;         // the sources below it are in slots_
-  std::vector<Slot> slots_;      // open addressing, never more than half full; made
-                                 // at the first Find
+  const Look look_;
+  std::vector<size_t> unlooked_;  // added since the last Find
+  struct Written {
+    FileStamp stamp;
+    size_t source;
+  };
+  std::map<FileId, Written> files_;
 };
 
 class Conversion {
@@ -87,66 +81,56 @@ class Conversion {
 
   const FilePair& files() const { return files_; }
 
-  // Runs the steps that may run ahead, on any thread, before the turn.
-  // False when the source is no plain regular file: what is read of it
-  // could not be confirmed in the turn (and reading a FIFO would take its
-  // bytes), so all is left to the turn; false too when the source changed
-  // while it was read. A failing step raises, and the turn then does it
-  // again in its place. Where every step ran, the save is prepared too, if
-  // the disk can (Disk::PrepareSave).
-  bool PrepareAhead();
+  // Runs the steps that may run early, on any thread, before the
+  // conversion is run. False when the source is no plain regular file:
+  // what is read of it could not be confirmed later (and reading a FIFO
+  // would take its bytes), so all is left to Run; false too when the
+  // source changed while it was read. A failing step raises, and Run then
+  // does it again in its place. Where every step ran, the save is
+  // prepared too, if the disk can (Disk::PrepareSave).
+  bool PrepareEarly();
 
-  // The conversion in its turn: every step not done ahead, in order, on
-  // this thread. Raises what a step raises; memory exhausted is told with
-  // the source's path first. Given the directory that could not be made
-  // for the destination, the save fails with it.
+  // The conversion, in order: every step not done early, on this thread.
+  // Raises what a step raises; memory exhausted is told with the source's
+  // path first. Given the directory that could not be made for the
+  // destination, the save fails with it.
   void Run(Reporter& reporter, const DirectoryFailure* missing_directory = nullptr);
 
  private:
-  // Runs one step, ahead of the turn when `reporter` is null; false when
-  // the road ends there.
-  bool Do(Step step, Reporter* reporter);
+  // The steps that only read; false when the conversion ends there.
+  bool ReadStep(Step step, bool early);
+  // Runs one step in order; false when the conversion ends there.
+  bool Do(Step step, Reporter& reporter);
   void RunSteps(Reporter& reporter);
-  // Whether what was done ahead still holds: the source has the stamp it
+  // The save: the destination examined, refused where it is the source or
+  // a file this run wrote, else written. False where the table has
+  // nothing to save.
+  bool Save();
+  // Why the save over the file `existing` is refused, or "" where it may go on.
+  std::string Refusal(const FileStamp& existing);
+  // Whether what was done early still holds: the source has the stamp it
   // had then, and no save of this disk has replaced or overwritten it.
   bool StillCurrent();
-  // Forgets what was done ahead.
+  // Forgets what was done early.
   void Restart();
-
-  // What the save must not write over.
-  class Guard : public TblSaveGuard {
-   public:
-    explicit Guard(Conversion& conversion) : conversion_(conversion) {}
-    bool MayWrite(const FileId& existing) override;
-    void Wrote() override;
-    void Refusal(TblFailure* failure) const override;
-
-   private:
-    Conversion& conversion_;
-    TblStep refused_ = TblStep::kRaised;  // kRaised: nothing refused
-    size_t earlier_ = WrittenFiles::npos;  // the source that wrote the file before
-  };
 
   Disk& disk_;
   const Direction& direction_;
   const FilePair files_;
   WrittenFiles* const written_;
   const size_t index_;
-  Guard guard_{*this};
 
-  std::array<bool, kStepCount> done_{};  // by step, done ahead
-  FileStamp source_stamp_;               // the source ahead, before it was read
+  std::array<bool, kStepCount> done_{};  // by step, done early
+  FileStamp source_stamp_;               // the source, before it was read early
   std::unique_ptr<TTblFile> table_;
   std::vector<std::string> warnings_;
   std::string bytes_;
-  // The save of bytes_ written ahead, for the turn to link in; it goes
-  // before bytes_ does.
-  std::unique_ptr<PreparedSave> prepared_;
+  std::unique_ptr<PreparedSave> prepared_;  // the ticket of the save written early
   bool saved_ = false;
-  const DirectoryFailure* missing_directory_ = nullptr;  // for the turn's save
+  const DirectoryFailure* missing_directory_ = nullptr;  // for the save
 };
 
-// Converts one file, all of it in turn.
+// Converts one file, all of it in order.
 void ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
                  const FilePair& files);
 

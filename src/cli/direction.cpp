@@ -8,44 +8,41 @@
 namespace strforge {
 namespace {
 
-// Both roads run every step once and begin with the examination, which
-// may end the road.
-constexpr bool EveryStepOnce(const Road& road) {
-  if (road[0] != Step::kExamine) return false;
+// Both directions run every step once and begin with the examination,
+// which may end the conversion.
+constexpr bool EveryStepOnce(const StepOrder& steps) {
+  if (steps[0] != Step::kExamine) return false;
   for (size_t s = 0; s < kStepCount; ++s) {
     size_t seen = 0;
-    for (Step step : road) seen += static_cast<size_t>(step) == s ? 1 : 0;
+    for (Step step : steps) seen += static_cast<size_t>(step) == s ? 1 : 0;
     if (seen != 1) return false;
   }
   return true;
 }
 
 // An export encodes before it reports its load; its encoding cannot fail.
-constexpr Road kExportRoad = {
+constexpr StepOrder kExportSteps = {
     Step::kExamine, Step::kLoad,         Step::kCheck, Step::kEncode,
     Step::kWarn,    Step::kReportLoaded, Step::kSave,  Step::kReportSaved,
 };
 // An import reports its load first: a table beyond the format fails to
 // encode after the line that says it was read.
-constexpr Road kImportRoad = {
+constexpr StepOrder kImportSteps = {
     Step::kExamine,      Step::kLoad,   Step::kCheck, Step::kWarn,
     Step::kReportLoaded, Step::kEncode, Step::kSave,  Step::kReportSaved,
 };
-static_assert(EveryStepOnce(kExportRoad) && EveryStepOnce(kImportRoad));
+static_assert(EveryStepOnce(kExportSteps) && EveryStepOnce(kImportSteps));
 
 }  // namespace
 
 const Direction kExport = {
-    .road = kExportRoad,
+    .steps = kExportSteps,
     .load = [](TTblFile& table, const SourcePath& tbl) { table.LoadTbl(tbl.str()); },
     .check = [](std::string_view tbl, const TTblFile& table) {
       return ExportWarnings(tbl, table.Items);
     },
     .encode = [](TTblFile& table, const DestinationPath&) { return table.EncodeTxt(); },
-    .save = [](TTblFile& table, const DestinationPath& txt, std::string_view bytes,
-               const DirectoryFailure* missing_directory, TblSaveGuard* guard) {
-      return table.SaveTxtBytes(txt.str(), bytes, missing_directory, guard);
-    },
+    .saves = TblForm::kTxt,
     .loaded_line = [](const FilePair& files) {
       return FormatReport("File \"%s\" was successful loaded.", {files.source.str()});
     },
@@ -64,7 +61,7 @@ const Direction kExport = {
 };
 
 const Direction kImport = {
-    .road = kImportRoad,
+    .steps = kImportSteps,
     .load = [](TTblFile& table, const SourcePath& txt) { table.LoadTxt(txt.str()); },
     .check = [](std::string_view txt, const TTblFile& table) {
       return ImportWarnings(txt, table.Items, table.Findings);
@@ -72,11 +69,8 @@ const Direction kImport = {
     .encode = [](TTblFile& table, const DestinationPath& tbl) {
       return table.EncodeTbl(tbl.str());
     },
-    // Returns true or raises: a .tbl file is written even for no entries.
-    .save = [](TTblFile& table, const DestinationPath& tbl, std::string_view bytes,
-               const DirectoryFailure* missing_directory, TblSaveGuard* guard) {
-      return table.SaveTblBytes(tbl.str(), bytes, missing_directory, guard);
-    },
+    // A .tbl file is written even for no entries.
+    .saves = TblForm::kTbl,
     .loaded_line = [](const FilePair& files) {
       return FormatReport("File \"%s\" was successful imported.", {files.source.str()});
     },

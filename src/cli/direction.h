@@ -48,9 +48,9 @@ enum class Step {
 constexpr size_t kStepCount = static_cast<size_t>(Step::kReportSaved) + 1;
 
 // The steps that read the source and work on the conversion's own table,
-// writing nothing and printing nothing: any thread may run them before the
-// conversion's turn. The others run in its turn.
-constexpr bool RunsAhead(Step step) {
+// writing nothing and printing nothing: any thread may run them early. The
+// others run in order, on the thread that saves.
+constexpr bool RunsEarly(Step step) {
   switch (step) {
     case Step::kExamine:
     case Step::kLoad:
@@ -66,23 +66,19 @@ constexpr bool RunsAhead(Step step) {
   return false;
 }
 
-// A direction's road: every step once, in the order they run.
-using Road = std::array<Step, kStepCount>;
+// Every step once, in the order they run.
+using StepOrder = std::array<Step, kStepCount>;
 
 struct Direction {
-  Road road;
+  StepOrder steps;
 
   // What the steps do this way. Each either returns or raises the table's
   // exception.
   void (*load)(TTblFile& table, const SourcePath& source);
   std::vector<std::string> (*check)(std::string_view source, const TTblFile& table);
   std::string (*encode)(TTblFile& table, const DestinationPath& destination);
-  // False when the table has nothing to save; then nothing was written.
-  // Given the directory that could not be made for the destination, it
-  // fails with that, writing nothing; what `guard` refuses fails as a save
-  // that cannot write.
-  bool (*save)(TTblFile& table, const DestinationPath& destination, std::string_view bytes,
-               const DirectoryFailure* missing_directory, TblSaveGuard* guard);
+  // The form the destination is saved in (TTblFile::ExamineSave).
+  TblForm saves;
   std::string (*loaded_line)(const FilePair& files);
   std::string (*saved_line)(const FilePair& files, bool saved);
 

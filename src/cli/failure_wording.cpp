@@ -95,13 +95,8 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
       return Utf16Text(f);
     case TblStep::kSaveTxtWrite:
       return WithReason("cannot write the text file", f, reason);
-    case TblStep::kSaveIsSource:
-      return "the destination is the source file itself (\"" + PrintablePath(f.source) +
-             "\"), which the save would destroy; nothing was written";
-    case TblStep::kSaveWrittenBefore:
-      return "this run has already written this file, converted from \"" +
-             PrintablePath(f.earlier_source) + "\"; converting \"" + PrintablePath(f.source) +
-             "\" over it would lose that, so nothing was written";
+    case TblStep::kSaveRefused:
+      return f.refusal;
   }
   return "failed at a step this tool does not know";  // no failure holds one
 }
@@ -134,6 +129,17 @@ void DiagnoseFailure(const TblFailure& failure) noexcept {
   } catch (...) {
     // Out of memory: the report itself still follows.
   }
+}
+
+std::string SaveOverSourceRefusal(std::string_view source) {
+  return "the destination is the source file itself (\"" + PrintablePath(source) +
+         "\"), which the save would destroy; nothing was written";
+}
+
+std::string WrittenBeforeRefusal(std::string_view earlier_source, std::string_view source) {
+  return "this run has already written this file, converted from \"" +
+         PrintablePath(earlier_source) + "\"; converting \"" + PrintablePath(source) +
+         "\" over it would lose that, so nothing was written";
 }
 
 }  // namespace strforge

@@ -15,6 +15,11 @@ std::string FailureLine(const TblFailure& failure, std::string_view reason);
 // Writes that line. Never throws: the failure report must follow.
 void DiagnoseFailure(const TblFailure& failure) noexcept;
 
+// Why a save is refused (TblFailure::refusal): its destination is the
+// source itself; this run wrote it already, from `earlier_source`.
+std::string SaveOverSourceRefusal(std::string_view source);
+std::string WrittenBeforeRefusal(std::string_view earlier_source, std::string_view source);
+
 // The line, without the prefix, for memory exhausted while the file at
 // `path` was being converted.
 std::string OutOfMemoryLine(std::string_view path);

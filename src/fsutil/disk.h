@@ -1,114 +1,24 @@
 // The file services the rest of the tool stands on: one small interface,
-// a real implementation per platform (disk_posix.cpp, disk_win32.cpp) and an
-// in-memory one in the tests. System headers are included only by the
-// *_posix.cpp and *_win32.cpp twins, here and in cli/ and console/; the
-// build compiles one of each pair, and everything else is the same on both.
+// a real implementation per platform (disk_*_posix.cpp, disk_*_win32.cpp)
+// and in-memory ones in the tests. System headers are included only by the
+// *_posix.cpp and *_win32.cpp twins, here and in cli/ and console/.
 //
-// Saving a file
-// -------------
-// A save is one call, ReplaceFile(path, bytes, access, &error, guard). The
-// caller:
+// A save takes two steps, so that its caller can decide between them:
 //
-//   1. makes every byte of the file first: a save is never written in parts;
-//   2. calls ReplaceFile once, with the access that an existing destination
-//      must grant: SaveAccess::Write for a .txt file, ReadWrite for a .tbl;
-//      and, where some files must not be written (the file being converted,
-//      one this run already wrote), a SaveGuard, which ExamineDestination
-//      asks about the regular file it found and which is told when a
-//      regular file took the bytes;
-//   3. on false reports `error`, or the guard's refusal. A destination that was to be replaced or
-//      made holds what it held, or is still missing, and no temporary file
-//      is left; one written in place may have taken some of the bytes (a
-//      device, a FIFO, a descriptor; an overwrite in place fails before its
-//      first byte when the room for them cannot be had);
-//   4. may ask SavedOver(id), then or later, whether a regular file it read
-//      before was among those that saves set out to replace or overwrite.
+//   std::unique_ptr<SaveHandle> handle =
+//       disk.ExamineDestination(path, SaveAccess::Write, &error);
+//   if (!handle) ...                     // nothing can be saved there: error
+//   if (handle->existing() && ...) ...   // the caller's own refusal: drop the
+//                                        // handle, and nothing is written
+//   if (!disk.Save(*handle, bytes, &error)) ...
 //
-// Both twins take the same steps, under the same names:
-//
-//   ExamineDestination  finds what stands at the path (on POSIX, following
-//                       its links) and opens an existing destination with
-//                       the access asked for, so that a file the process
-//                       may not write, or one the guard refuses, is left
-//                       untouched
-//   ChooseSave          the way to take and the way after it, from what was
-//                       found: the table below, in disk_save.h for both
-//   the ways:
-//     LinkIn            (POSIX) the bytes go to an unnamed file in the
-//                       directory, which is given the name once it holds them
-//     RenameOver        CreateTemporary beside the destination, the bytes,
-//                       (POSIX) the old file's mode and owner, then
-//                       CommitTemporary renames it over the destination;
-//                       DiscardTemporary removes it on every failure
-//     OverwriteReserved room for the new length is reserved first, then the
-//                       bytes go over the old ones and the file is cut to
-//                       their length
-//     WriteInPlace      the bytes are written into the file itself
-//     WriteThrough      (POSIX) the bytes are written through the process's
-//                       own descriptor, at its position (at the end where it
-//                       appends), after Disk's BeforeWriteThrough hook; the
-//                       descriptor stays open and nothing is cut
-//
-// What stands at the path           First way         Then, where the first cannot be taken
-// --------------------------------  ----------------  --------------------------------------
-// nothing yet                       LinkIn (POSIX)    RenameOver; once linking has failed
-//                                                       for want of /proc or of the right,
-//                                                       RenameOver first for the rest of
-//                                                       the run
-//                                   RenameOver (Win)  -
-// a regular file that opens with    RenameOver        OverwriteReserved
-//   the access asked for
-// the same, with more than one      OverwriteReserved -
-//   name (hard links): a new file
-//   would take this name only
-// a device or a FIFO that opens     WriteInPlace      -
-//   with the access asked for
-// one of the process's own          WriteThrough      -
-//   descriptors, open for writing
-//   (POSIX: /dev/stdout, /dev/fd/N,
-//   /proc/self/fd/N)
-// a symbolic link (POSIX)           the row of what its chain of links ends at, saved at the
-//                                     name at the end of the chain: the links stay; a chain
-//                                     that leads through the process's own descriptor
-//                                     directory is that descriptor's row
-// anything else                     refused, untouched, with the reason the look or the open
-//                                     gave: a directory, a file that does not open with that
-//                                     access, a FIFO without a reader (not waited for), a
-//                                     link that loops, a path through a file or a missing
-//                                     directory, "", a descriptor not open for writing
-//
-// A way cannot be taken here when: LinkIn, the unnamed file cannot be
-// made, or the link is refused (the name taken meanwhile, no /proc, no
-// right); RenameOver, the directory takes no new file (no right to write
-// it); OverwriteReserved (POSIX), the file no longer opens. Nothing is done
-// then, and the next way is taken; where none is left, the save fails with
-// the reason of the first way that gave one.
-//
-// Saves prepared ahead (POSIX): a thread that has the bytes of a later save
-// may write them, before the save's turn, into an unnamed file in the
-// destination's directory (PrepareSave), where that directory exists and
-// nothing stands at the path yet. In its turn, ReplaceFile takes the steps
-// above as ever, and where they come to LinkIn at that very path, the
-// prepared file is given the name instead of a new one being written; in
-// every other case it is discarded. So that the batch on disk is the one
-// a save in order makes: a prepared write that fails stops all preparing
-// and discards every prepared file, and a save that finds the disk full
-// while prepared files take room discards them all and is tried once more.
-// No name appears before its turn, and an interruption leaves nothing: an
-// unnamed file goes with the process.
-//
-// A new file gets the mode any new file gets (0666 less the umask on
-// POSIX); RenameOver gives a replaced file's mode to its successor, and its
-// owner where the process may. On Windows the file replaced stays open
-// until the rename, others may read it but not write it meanwhile; that
-// twin looks for no symbolic links and renames over the name given (it
-// counts hard links, from the file it opened).
-//
-// The ways that write into the file itself hold interruptions off until
-// the last byte (OverwriteReserved; WriteThrough into a regular file), so
-// that an interruption finds the old bytes or the new ones. A device, a
-// FIFO or a pipe may wait for its reader for as long as it likes: an
-// interruption is taken there at once.
+// The handle keeps what the examination found (what stands at the path,
+// its identity and stamp, the file opened with the access asked for), and
+// the save goes through it: no name is looked up twice. How each kind of
+// destination is saved is in disk_save.h. A failed save leaves a file that
+// was to be replaced or made as it was (or still missing) and no temporary
+// file; a device, a FIFO or one of the process's own descriptors may have
+// taken some of the bytes.
 #pragma once
 
 #include <compare>
@@ -122,8 +32,9 @@
 
 namespace strforge {
 
-// The bytes of a save written ahead of its turn (Disk::PrepareSave);
-// discarded, if still unnamed, when destroyed.
+// The ticket of a save prepared early (Disk::PrepareSave): its bytes wait
+// in an unnamed file until the save is made with this ticket; discarded,
+// if still unnamed, when the ticket is destroyed.
 class PreparedSave {
  public:
   virtual ~PreparedSave() = default;
@@ -169,9 +80,8 @@ class InputFile {
   virtual bool Stamp(FileStamp* /*stamp*/) { return false; }
 };
 
-// The access an existing destination of ReplaceFile must open with, or be
-// left alone: the save of a .txt file asks for write access, the save of a
-// .tbl file for read and write access.
+// The access an existing destination must open with, or be left alone:
+// the save of a .txt file asks for write access, a .tbl for read and write.
 enum class SaveAccess { Write, ReadWrite };
 
 struct DirEntry {
@@ -179,20 +89,39 @@ struct DirEntry {
   bool is_dir = false;
 };
 
-// What a save must not write, and what it wrote: see the calling sequence
-// above. Called on the thread that saves, from inside ReplaceFile; it may
-// ask the disk about other paths.
-class SaveGuard {
+// What Disk::ExamineDestination found at a save's path, held until the
+// save through it is made or the handle is dropped. Dropping it unsaved
+// leaves the destination as it was.
+class SaveHandle {
  public:
-  virtual ~SaveGuard() = default;
-  // Whether the existing regular file at the destination (links followed)
-  // may be written; asked before any byte is. False refuses the save: it
-  // fails with *error left 0 and the destination untouched.
-  virtual bool MayWrite(const FileId& existing) = 0;
-  // A regular file took the bytes: the save succeeded. Its name leads to
-  // it; the guard looks its identity up when it needs it (a lookup on
-  // every save costs a batch a twentieth of its time).
-  virtual void Wrote() = 0;
+  SaveHandle(std::string path, SaveAccess access) : path_(std::move(path)), access_(access) {}
+  virtual ~SaveHandle() = default;
+  SaveHandle(const SaveHandle&) = delete;
+  SaveHandle& operator=(const SaveHandle&) = delete;
+
+  const std::string& path() const { return path_; }
+  SaveAccess access() const { return access_; }
+  // The regular file that the save would replace or write over (links
+  // followed, or behind one of the process's own descriptors), as it stood
+  // when it was opened; null where the save makes a new file, writes to a
+  // device, a FIFO or a pipe, or where this disk cannot tell files apart.
+  const FileStamp* existing() const { return has_existing_ ? &existing_ : nullptr; }
+  // False for a device or a FIFO, which keeps none of the bytes as a file.
+  bool keeps_bytes() const { return keeps_bytes_; }
+
+ protected:
+  void SetExisting(const FileStamp& stamp) {
+    existing_ = stamp;
+    has_existing_ = true;
+  }
+  void SetDevice() { keeps_bytes_ = false; }
+
+ private:
+  std::string path_;
+  SaveAccess access_;
+  FileStamp existing_;
+  bool has_existing_ = false;
+  bool keeps_bytes_ = true;
 };
 
 class Disk {
@@ -232,21 +161,34 @@ class Disk {
   virtual std::unique_ptr<InputFile> OpenForRead(const std::string& path,
                                                  SysError* error) = 0;
 
-  // Makes the file at `path` hold exactly `bytes`, the way the table at the
-  // top of this file gives for what stands there. False on any failure,
-  // with the reason in *error, or with *error left 0 when `guard` refused;
-  // what the destination holds then is in the calling sequence above.
-  virtual bool ReplaceFile(const std::string& path, std::string_view bytes,
-                           SaveAccess access, SysError* error,
-                           SaveGuard* guard = nullptr) = 0;
+  // The first step of a save: looks at what stands at `path` and opens an
+  // existing destination with `access`, so that one which may not be
+  // written fails here, untouched. Null, with the reason in *error, where
+  // nothing can be saved. Given the ticket of a save prepared for this
+  // very path, the prepared file takes the name where nothing stands there
+  // yet (the handle then removes it again if dropped unsaved). The default
+  // knows nothing of what stands there and leaves it all to SaveNamed.
+  virtual std::unique_ptr<SaveHandle> ExamineDestination(const std::string& path,
+                                                         SaveAccess access, SysError* error,
+                                                         PreparedSave* prepared = nullptr);
+  // The second step: makes the destination hold exactly `bytes` (the bytes
+  // of the prepared save, where the handle took one). False, with the
+  // reason in *error, on failure; what the destination holds then is at
+  // the top of this file. A handle is saved through once.
+  virtual bool Save(SaveHandle& handle, std::string_view bytes, SysError* error);
+  // Both steps, for a caller with nothing to decide between them.
+  bool ReplaceFile(const std::string& path, std::string_view bytes, SaveAccess access,
+                   SysError* error, PreparedSave* prepared = nullptr) {
+    std::unique_ptr<SaveHandle> handle = ExamineDestination(path, access, error, prepared);
+    return handle && Save(*handle, bytes, error);
+  }
 
-  // Writes `bytes`, ahead of their save's turn, into an unnamed file in
-  // the directory of `path`, when that directory exists and nothing stands
-  // at `path` (see "Saves prepared ahead" above). A later
-  // ReplaceFile(path, bytes), `bytes` being the very same buffer, untouched,
-  // while the result lives, may give it the name. Null where nothing was
-  // prepared: this disk cannot, preparing has stopped, or the file would
-  // not be new. Any thread may call it.
+  // Writes `bytes` early into an unnamed file in the directory of `path`,
+  // where that directory exists and nothing stands at `path`; the ticket
+  // that the save of `path` is later examined with, or null where nothing
+  // was prepared (this disk cannot, preparing has stopped, or the file
+  // would not be new). The bytes of that save must be these. Any thread may
+  // call it.
   virtual std::unique_ptr<PreparedSave> PrepareSave(const std::string& /*path*/,
                                                     std::string_view /*bytes*/) {
     return nullptr;
@@ -261,20 +203,23 @@ class Disk {
   // The identity of what `path` names, links followed, a file or not;
   // false when it cannot be had.
   virtual bool FileIdentity(const std::string& /*path*/, FileId* /*id*/) { return false; }
-  // True when ReplaceFile of this disk has set out to replace or overwrite
-  // the regular file with this identity (its volume and index), whether or
-  // not that save succeeded, so that what was read of it before may be out
-  // of date. A disk that cannot tell says true.
+  // The stamp of what `path` names, links followed, a regular file or not
+  // (its size and times are then what the system says); false when it
+  // cannot be had.
+  virtual bool StampOf(const std::string& /*path*/, FileStamp* /*stamp*/) { return false; }
+  // True when a save of this disk has set out to replace or overwrite the
+  // regular file with this identity (its volume and index), whether or not
+  // that save succeeded, so that what was read of it before may be out of
+  // date. A disk that cannot tell says true.
   virtual bool SavedOver(const FileId& /*id*/) { return true; }
 
   // A short description of a system error, for diagnostics.
   virtual std::string ErrorText(SysError error) = 0;
 
-  // Called by ReplaceFile just before it writes through one of the
-  // process's own descriptors (WriteThrough), so that what the process
-  // wrote to that file before comes first: the entry gives it the flush of
-  // standard output, which the disk knows nothing of. It may throw; then
-  // nothing is written.
+  // Called by Save just before it writes through one of the process's own
+  // descriptors, so that what the process wrote to that file before comes
+  // first: the entry gives it the flush of standard output, which the disk
+  // knows nothing of. It may throw; then nothing is written.
   void SetBeforeWriteThrough(std::function<void()> hook) {
     before_write_through_ = std::move(hook);
   }
@@ -283,15 +228,22 @@ class Disk {
   void BeforeWriteThrough() {
     if (before_write_through_) before_write_through_();
   }
+  // The save of the default handle, for a disk whose files have no
+  // identity (the tests'): makes the file at `path` hold `bytes`.
+  virtual bool SaveNamed(const std::string& /*path*/, std::string_view /*bytes*/,
+                         SaveAccess /*access*/, SysError* error) {
+    *error = 0;
+    return false;
+  }
 
  private:
   std::function<void()> before_write_through_;
 };
 
 // The platform's real file system. Any thread may read through it
-// (FileExists, DirectoryExists, OpenForRead, RegularFileStamp) and
-// prepare saves (PrepareSave) while one
-// thread, the same throughout, does everything else.
+// (FileExists, DirectoryExists, OpenForRead, RegularFileStamp) and prepare
+// saves (PrepareSave) while one thread, the same throughout, does
+// everything else.
 Disk& RealDisk();
 // Another real disk, that shares nothing that RealDisk remembers (the
 // files it saved over, how it saves and whether it still prepares): for a

@@ -4,9 +4,11 @@
 // live (created, and not yet renamed into place or removed) is recorded
 // here, so that the handler removes it before the process ends as the
 // interruption would have ended it. The steps that must not be cut in two
-// (creating and recording the temporary file, renaming it and forgetting
-// it, overwriting a file in place) hold interruptions off while they run,
-// so a destination has its old bytes or its new ones, never a mix.
+// (renaming the temporary file and forgetting it, overwriting a file in
+// place; on Windows, where the handler runs on a thread of its own, also
+// creating and recording the temporary file) hold interruptions off while
+// they run, so a destination has its old bytes or its new ones, never a
+// mix.
 // Platform parts: interruption_posix.cpp, interruption_win32.cpp.
 #pragma once
 
@@ -40,9 +42,10 @@ class UninterruptedThreadsStart {
   UninterruptedThreadsStart& operator=(const UninterruptedThreadsStart&) = delete;
 };
 
-// `path` is the live temporary file now. Called with interruptions held,
-// right after the file was created; there is one at a time.
-void RecordTemporary(const std::string& path);
+// `path` is the live temporary file now; there is one at a time. Given a
+// directory's descriptor (POSIX), `path` is the name in that directory,
+// and the removal goes through it, wherever the directory has moved.
+void RecordTemporary(const std::string& path, int directory = -1);
 // The live temporary file has been renamed into place or removed. Called
 // with interruptions held, in the same step as the rename or removal.
 void ForgetTemporary();

@@ -30,6 +30,7 @@ std::string& Name() {
   return name;
 }
 std::atomic<const char*> live{nullptr};
+std::atomic<int> live_directory{-1};  // what `live` is relative to, or -1
 static_assert(std::atomic<const char*>::is_always_lock_free);
 
 thread_local int held = 0;
@@ -77,8 +78,10 @@ InterruptionsHeld::~InterruptionsHeld() { Release(); }
 UninterruptedThreadsStart::UninterruptedThreadsStart() { Hold(); }
 UninterruptedThreadsStart::~UninterruptedThreadsStart() { Release(); }
 
-void RecordTemporary(const std::string& path) {
+void RecordTemporary(const std::string& path, int directory) {
+  live.store(nullptr);  // the handler never sees the name while it changes
   Name() = path;
+  live_directory.store(directory);
   live.store(Name().c_str());
 }
 
@@ -86,7 +89,14 @@ void ForgetTemporary() { live.store(nullptr); }
 
 void RemoveTemporaryBeforeExit() {
   // Nothing is saved after the handler: the process ends with it.
-  if (const char* name = live.exchange(nullptr)) unlink(name);
+  if (const char* name = live.exchange(nullptr)) {
+    const int directory = live_directory.load();
+    if (directory >= 0) {
+      unlinkat(directory, name, 0);
+    } else {
+      unlink(name);
+    }
+  }
 }
 
 }  // namespace strforge

@@ -55,7 +55,7 @@ InterruptionsHeld::~InterruptionsHeld() {
 UninterruptedThreadsStart::UninterruptedThreadsStart() {}
 UninterruptedThreadsStart::~UninterruptedThreadsStart() {}
 
-void RecordTemporary(const std::string& path) {
+void RecordTemporary(const std::string& path, int /*directory*/) {
   Name() = path;
   live.store(Name().c_str());
 }

@@ -54,20 +54,62 @@ void TTblFile::Fail(TblFailure failure) {
   ThrowTableException(exception_ptr_);
 }
 
-void TTblFile::Write(const std::string& path, std::string_view bytes, SaveAccess access,
-                     TblErrorCode code, TblStep directory_step, TblStep write_step,
-                     const DirectoryFailure* missing_directory, TblSaveGuard* guard,
-                     TblFailure& failure) {
+namespace {
+
+// What differs between the saves of the two forms.
+struct SaveForm {
+  SaveAccess access;
+  TblErrorCode code;
+  TblStep directory_step;
+  TblStep write_step;
+};
+
+SaveForm FormOf(TblForm form) {
+  if (form == TblForm::kTxt) {
+    return {SaveAccess::Write, kTblCannotWriteTxt, TblStep::kSaveTxtDirectory,
+            TblStep::kSaveTxtWrite};
+  }
+  return {SaveAccess::ReadWrite, kTblCannotWrite, TblStep::kSaveTblDirectory,
+          TblStep::kSaveTblWrite};
+}
+
+}  // namespace
+
+std::unique_ptr<SaveHandle> TTblFile::ExamineSave(TblForm form, const std::string& path,
+                                                  const DirectoryFailure* missing_directory,
+                                                  PreparedSave* prepared) {
+  if (form == TblForm::kTxt && Items.empty()) return nullptr;
+  const SaveForm f = FormOf(form);
+  TblFailure failure{.path = path, .count = Items.size()};
   if (missing_directory) {
     failure.directory = missing_directory->dir;
     failure.sys_error = missing_directory->error;
-    Fail(code, directory_step, failure);
+    Fail(f.code, f.directory_step, failure);
   }
-  if (!disk_.ReplaceFile(path, bytes, access, &failure.sys_error, guard)) {
-    failure.step = write_step;
-    if (guard) guard->Refusal(&failure);
-    Fail(code, failure.step, failure);
+  std::unique_ptr<SaveHandle> handle =
+      disk_.ExamineDestination(path, f.access, &failure.sys_error, prepared);
+  if (!handle) Fail(f.code, f.write_step, failure);
+  return handle;
+}
+
+void TTblFile::RefuseSave(TblForm form, const std::string& path, std::string reason) {
+  Fail(FormOf(form).code, TblStep::kSaveRefused,
+       {.path = path, .count = Items.size(), .refusal = std::move(reason)});
+}
+
+bool TTblFile::SaveThrough(TblForm form, SaveHandle& handle, std::string_view bytes) {
+  const SaveForm f = FormOf(form);
+  TblFailure failure{.path = handle.path(), .count = Items.size()};
+  if (!disk_.Save(handle, bytes, &failure.sys_error)) Fail(f.code, f.write_step, failure);
+  if (form == TblForm::kTbl && Items.empty()) {
+    Fail(kTblEmpty, TblStep::kSaveTblNoEntries, failure);
   }
+  if (form == TblForm::kTxt) {
+    // An entry is written only once the whole file is in place, so the
+    // hook follows the save then, and a save that fails reports no entry.
+    for (size_t i = 0; i < Items.size(); ++i) Fire(OnSaveTxt, static_cast<uint32_t>(i));
+  }
+  return true;
 }
 
 void TTblFile::Fire(const TTblHook& hook, uint32_t index) {

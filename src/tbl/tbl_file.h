@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,10 +76,10 @@ enum class TblStep {
   kSaveTxtDirectory,  // [8] its directory could not be made: directory, sys_error
   kSaveTxtWrite,      // [8] the file cannot be written: sys_error
 
-  // Either save, refused by its guard before a byte was written; the code
-  // is that save's [8 or 6].
-  kSaveIsSource,       // the destination is the file being converted: source
-  kSaveWrittenBefore,  // this run wrote the file already: source, earlier_source
+  // Either save, refused by the table's user after the examination of its
+  // destination, before a byte was written: refusal. The code is that
+  // save's [8 or 6].
+  kSaveRefused,
 };
 
 // What the last failure was about, with the figures that explain it. Kept
@@ -101,20 +102,11 @@ struct TblFailure {
   uint64_t entry_length = 0;     // its length, decoded
   TxtUtf16 utf16 = TxtUtf16::kNone;  // the UTF-16 text found
   TxtBom bom = TxtBom::kNone;        // and the byte-order mark before it
-
-  // A save that its guard refused.
-  std::string source = {};          // the file being converted
-  std::string earlier_source = {};  // the one whose conversion wrote the file before
+  std::string refusal = {};          // why the table's user refused the save
 };
 
-// A SaveGuard (fsutil/disk.h) for the table's saves, which says why it
-// refused one.
-class TblSaveGuard : public SaveGuard {
- public:
-  // After a failed save: when this guard refused it, its step and the
-  // fields that step names, set in *failure; otherwise nothing changes.
-  virtual void Refusal(TblFailure* failure) const = 0;
-};
+// The two forms a table is saved in.
+enum class TblForm { kTxt, kTbl };
 
 // The class of the table's exception: an Exception that also carries what
 // the last failure was about, so a handler above a destroyed table can still
@@ -150,23 +142,32 @@ class TTblFile {
   bool LoadTxt(const std::string& path);
   bool SaveTxt(const std::string& path);
 
-  // The two saves in two steps, so that the bytes can be made ahead of the
-  // write: SaveTxt(p) is SaveTxtBytes(p, EncodeTxt()), SaveTbl(p) is
-  // SaveTblBytes(p, EncodeTbl(p)). EncodeTbl raises what SaveTbl raises
-  // before it writes (code 9), naming `path`. A save given the directory
-  // that could not be made for `path` writes nothing and fails as a save
+  // The bytes of the saves, made before the write: SaveTxt(p) is
+  // SaveTxtBytes(p, EncodeTxt()), SaveTbl(p) is SaveTblBytes(p,
+  // EncodeTbl(p)). EncodeTbl raises what SaveTbl raises before it writes
+  // (code 9), naming `path`. A save given the directory that could not be
+  // made for `path` looks at nothing, writes nothing and fails as a save
   // that cannot open its file does, naming that directory and its reason
-  // (an empty SaveTxt still only returns false). A save that `guard`
-  // refuses raises the code of that save's write failure, at the guard's
-  // step.
+  // (an empty SaveTxt still only returns false).
   std::string EncodeTxt() const;
   std::string EncodeTbl(const std::string& path);
   bool SaveTxtBytes(const std::string& path, std::string_view bytes,
-                    const DirectoryFailure* missing_directory = nullptr,
-                    TblSaveGuard* guard = nullptr);
+                    const DirectoryFailure* missing_directory = nullptr);
   bool SaveTblBytes(const std::string& path, std::string_view bytes,
-                    const DirectoryFailure* missing_directory = nullptr,
-                    TblSaveGuard* guard = nullptr);
+                    const DirectoryFailure* missing_directory = nullptr);
+
+  // The same saves in the two steps of fsutil/disk.h, for a caller that
+  // decides between them. ExamineSave gives the handle of the destination,
+  // or null for a .txt save of a table without entries (SaveTxt's false,
+  // nothing looked at); it raises the save's write failure where nothing
+  // can be saved there, and the directory's as above. RefuseSave raises
+  // that write failure at kSaveRefused with the caller's reason. SaveThrough
+  // writes the bytes and returns true, or raises as the save does.
+  std::unique_ptr<SaveHandle> ExamineSave(TblForm form, const std::string& path,
+                                          const DirectoryFailure* missing_directory = nullptr,
+                                          PreparedSave* prepared = nullptr);
+  [[noreturn]] void RefuseSave(TblForm form, const std::string& path, std::string reason);
+  bool SaveThrough(TblForm form, SaveHandle& handle, std::string_view bytes);
 
   // The stamp of the file that the last load read, taken once it had read
   // it; false when the disk gave none.
@@ -186,13 +187,6 @@ class TTblFile {
   // Records what failed and raises it.
   [[noreturn]] void Fail(TblFailure failure);
   [[noreturn]] void Fail(TblErrorCode code, TblStep step, TblFailure failure);
-  // The write of both saves: the bytes go to `path`, or the save fails with
-  // `code`, at `directory_step` for a directory that could not be made,
-  // else at `write_step` or the step the guard refused at.
-  void Write(const std::string& path, std::string_view bytes, SaveAccess access,
-             TblErrorCode code, TblStep directory_step, TblStep write_step,
-             const DirectoryFailure* missing_directory, TblSaveGuard* guard,
-             TblFailure& failure);
   void Fire(const TTblHook& hook, uint32_t index);
   // Keeps the stamp of the file a load has just read.
   void KeepStamp(InputFile& file) { has_loaded_stamp_ = file.Stamp(&loaded_stamp_); }

@@ -169,15 +169,9 @@ std::string TTblFile::EncodeTbl(const std::string& path) {
 bool TTblFile::SaveTbl(const std::string& path) { return SaveTblBytes(path, EncodeTbl(path)); }
 
 bool TTblFile::SaveTblBytes(const std::string& path, std::string_view bytes,
-                            const DirectoryFailure* missing_directory,
-                            TblSaveGuard* guard) {
-  TblFailure failure{.path = path, .count = Items.size()};
-  Write(path, bytes, SaveAccess::ReadWrite, kTblCannotWrite, TblStep::kSaveTblDirectory,
-        TblStep::kSaveTblWrite, missing_directory, guard, failure);
-  if (Items.empty()) {
-    Fail(kTblEmpty, TblStep::kSaveTblNoEntries, failure);
-  }
-  return true;
+                            const DirectoryFailure* missing_directory) {
+  std::unique_ptr<SaveHandle> handle = ExamineSave(TblForm::kTbl, path, missing_directory);
+  return SaveThrough(TblForm::kTbl, *handle, bytes);
 }
 
 }  // namespace strforge

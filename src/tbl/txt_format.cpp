@@ -154,16 +154,9 @@ bool TTblFile::SaveTxt(const std::string& path) {
 }
 
 bool TTblFile::SaveTxtBytes(const std::string& path, std::string_view bytes,
-                            const DirectoryFailure* missing_directory,
-                            TblSaveGuard* guard) {
-  if (Items.empty()) return false;
-  TblFailure failure{.path = path, .count = Items.size()};
-  Write(path, bytes, SaveAccess::Write, kTblCannotWriteTxt, TblStep::kSaveTxtDirectory,
-        TblStep::kSaveTxtWrite, missing_directory, guard, failure);
-  // An entry is written only once the whole file is in place, so the hook
-  // follows the save then, and a save that fails reports no entry.
-  for (size_t i = 0; i < Items.size(); ++i) Fire(OnSaveTxt, static_cast<uint32_t>(i));
-  return true;
+                            const DirectoryFailure* missing_directory) {
+  std::unique_ptr<SaveHandle> handle = ExamineSave(TblForm::kTxt, path, missing_directory);
+  return handle && SaveThrough(TblForm::kTxt, *handle, bytes);
 }
 
 }  // namespace strforge

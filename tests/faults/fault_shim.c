@@ -35,7 +35,8 @@
  *                               the first write() to it stands still before
  *                               it writes anything
  *   STRFORGE_FAULT_HOLD_RENAME  fnmatch pattern for the old path of a
- *                               rename(): the first such rename stands still
+ *                               rename() or renameat(): the first such
+ *                               rename stands still
  *                               before it renames
  *   STRFORGE_FAULT_HOLD_RENAMED the same, once it has renamed
  *   STRFORGE_FAULT_HELD         a file created when the tool stands still,
@@ -126,6 +127,23 @@ int rename(const char* from, const char* to) {
   int result = real(from, to);
   int reason = errno;
   Hold("STRFORGE_FAULT_HOLD_RENAMED", from);
+  errno = reason;
+  return result;
+}
+
+/* The same for a rename through directory descriptors: the old path is
+ * matched as the directory's path and the name. */
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  static int (*real)(int, const char*, int, const char*);
+  if (!real) real = (int (*)(int, const char*, int, const char*))Real("renameat");
+  char path[8192];
+  const char* dir = from_dir == AT_FDCWD || from[0] == '/' ? 0 : PathOf(from_dir, path, 4096);
+  char full[8192 + 4096];
+  snprintf(full, sizeof full, "%s%s%s", dir ? dir : "", dir ? "/" : "", from);
+  Hold("STRFORGE_FAULT_HOLD_RENAME", full);
+  int result = real(from_dir, from, to_dir, to);
+  int reason = errno;
+  Hold("STRFORGE_FAULT_HOLD_RENAMED", full);
   errno = reason;
   return result;
 }

@@ -1,0 +1,105 @@
+// What the files of the POSIX disk share: disk_posix.cpp answers the
+// queries and opens files for reading, disk_save_posix.cpp examines a
+// destination and saves through the handle, disk_prepared_posix.cpp keeps
+// the saves prepared early.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fsutil/disk.h"
+
+namespace strforge::posix {
+
+FileId IdOf(const struct stat& st);
+FileStamp StampOf(const struct stat& st);
+
+// Writes every byte, retrying short and interrupted writes, and waiting
+// where a descriptor left non-blocking by others is full.
+bool WriteAll(int fd, std::string_view bytes, SysError* error);
+
+// The directory part of `path`, with its "/", or "" for a bare name.
+std::string DirectoryOf(const std::string& path);
+
+// Gives the unnamed file `fd` the name `target`. Linking through /proc
+// needs no privilege, unlike AT_EMPTY_PATH.
+bool LinkUnnamed(int fd, const std::string& target);
+
+// The saves prepared early: unnamed files that hold the bytes of a later
+// save, each with its path and the serial number that its ticket carries.
+// Threads that read early add to them; the thread that saves takes them
+// in order, or stops it all.
+class PreparedFiles {
+ public:
+  ~PreparedFiles() { Stop(); }
+
+  // Writes the bytes for `path` into an unnamed file in its directory;
+  // the ticket, or null where none was made.
+  std::unique_ptr<PreparedSave> Prepare(const std::string& path, std::string_view bytes);
+  // The unnamed file of `ticket` when it was prepared here for `path`,
+  // now the caller's to link or close; -1 where there is none.
+  int Take(PreparedSave* ticket, const std::string& path);
+  // Discards the prepared file with this serial number, if still here.
+  void Discard(uint64_t serial);
+  // True once preparing has stopped and the last write under way has been
+  // discarded: from then on, no prepared file takes any room.
+  bool Over();
+  // Whether any save was ever set out to be prepared.
+  bool Begun();
+  // Prepares no more, discards every prepared file and waits until the
+  // writes under way are discarded too: their room is free then.
+  void Stop();
+
+ private:
+  struct File {
+    uint64_t serial;
+    std::string path;
+    int fd;
+  };
+  std::vector<File>::iterator Find(const std::string& path);
+  void StopLocked();
+
+  std::mutex mutex_;
+  std::condition_variable written_;  // writing_ came down to 0
+  std::vector<File> files_;
+  size_t writing_ = 0;
+  uint64_t serial_ = 0;
+  bool begun_ = false;
+  bool stopped_ = false;
+};
+
+// The saves of one disk: what they set out to overwrite, whether linking
+// in still works, and the files prepared for them.
+class Saves {
+ public:
+  explicit Saves(std::function<void()> before_write_through)
+      : before_write_through_(std::move(before_write_through)) {}
+
+  std::unique_ptr<SaveHandle> Examine(const std::string& path, SaveAccess access,
+                                      SysError* error, PreparedSave* prepared);
+  bool Save(SaveHandle& handle, std::string_view bytes, SysError* error);
+  std::unique_ptr<PreparedSave> Prepare(const std::string& path, std::string_view bytes) {
+    return prepared_.Prepare(path, bytes);
+  }
+  bool SavedOver(const FileId& id) const { return saved_over_.count(id) != 0; }
+
+ private:
+  const std::function<void()> before_write_through_;
+  // The regular files that saves set out to replace or overwrite.
+  std::set<FileId> saved_over_;
+  // Once linking in has failed for want of /proc or of the right, every
+  // new file would be written twice: RenameOver is used from then on.
+  bool link_in_works_ = true;
+  PreparedFiles prepared_;
+};
+
+}  // namespace strforge::posix

@@ -1,0 +1,405 @@
+// A save on POSIX: the examination of the destination, which the handle
+// keeps, and the methods of fsutil/disk_save.h that save through it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include "fsutil/disk_posix.h"
+#include "fsutil/disk_save.h"
+#include "fsutil/interruption.h"
+
+namespace strforge::posix {
+namespace {
+
+// The path that the link at `path` leads to, as the system would take it;
+// false when `path` is no link, or its target cannot be read.
+bool NextHop(const std::string& path, std::string* next) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  char buffer[PATH_MAX];
+  ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<size_t>(n) == sizeof buffer) return false;
+  std::string target(buffer, static_cast<size_t>(n));
+  *next = target[0] == '/' ? target : DirectoryOf(path) + target;
+  return true;
+}
+
+// Where the bytes for `path` go: symlinks are followed to the name at their
+// end, so that the target is replaced and the links stay. That name need
+// not exist yet, as behind a dangling link.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < 40 && NextHop(path, &path); ++hop) {
+  }
+  return path;
+}
+
+// The descriptor that `path` names when it is an entry of this process's
+// own descriptor directory (/proc/self/fd/N, /dev/fd/N, /proc/PID/fd/N,
+// /proc/thread-self/fd/N, however the directory is reached), or -1.
+int OwnDescriptorEntry(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  const std::string name = path.substr(dir.size());
+  const bool number = !name.empty() && name.size() <= 9 &&
+                      name.find_first_not_of("0123456789") == std::string::npos;
+  if (!number) return -1;
+  char* real = realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+  if (!real) return -1;
+  const std::string resolved = real;
+  std::free(real);
+  const std::string own = "/proc/" + std::to_string(getpid());
+  const std::string task = own + "/task/";
+  const bool ours =
+      resolved == own + "/fd" ||
+      (resolved.size() > task.size() + 3 && resolved.compare(0, task.size(), task) == 0 &&
+       resolved.compare(resolved.size() - 3, 3, "/fd") == 0 &&
+       resolved.find_first_not_of("0123456789", task.size()) == resolved.size() - 3);
+  return ours ? std::atoi(name.c_str()) : -1;
+}
+
+// Follows the chain of links that begins at `path`, as the system would,
+// and gives the descriptor of this process that one of its hops is (as
+// /dev/stdout leads to /proc/self/fd/1), or -1 when none is.
+int OwnDescriptorBehind(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    const int fd = OwnDescriptorEntry(path);
+    if (fd >= 0) return fd;
+    if (!NextHop(path, &path)) break;
+  }
+  return -1;
+}
+
+// What the examination found at a save's path.
+class Handle : public SaveHandle {
+ public:
+  using SaveHandle::SaveHandle;
+  ~Handle() override {
+    if (fd >= 0) close(fd);
+    if (prepared >= 0) {
+      close(prepared);
+      unlink(target.c_str());  // named by the examination, never saved
+    }
+  }
+
+  void Opened(int opened, const struct stat& found_st, bool behind_link) {
+    fd = opened;
+    st = found_st;
+    if (S_ISREG(st.st_mode)) {
+      found = st.st_nlink > 1 ? save::Found::kLinkedFile : save::Found::kRegularFile;
+      if (behind_link) target = FollowLinks(path());
+      SetExisting(StampOf(st));
+    } else {
+      found = save::Found::kDeviceOrFifo;
+      SetDevice();
+    }
+  }
+
+  void OwnDescriptor(int descriptor, const struct stat& found_st) {
+    found = save::Found::kOwnDescriptor;
+    own = descriptor;
+    st = found_st;
+    if (S_ISREG(st.st_mode)) SetExisting(StampOf(st));
+  }
+
+  save::Found found = save::Found::kNothing;
+  std::string target = path();  // the name the bytes go to: the path, or where its links end
+  int flags = 0;                // the open flags of the access asked for
+  struct stat st = {};          // of the file opened, or the descriptor
+  int fd = -1;                  // the file as the examination opened it
+  int own = -1;                 // kOwnDescriptor: the process's, not closed here
+  int prepared = -1;            // a prepared file that took the name, to be confirmed
+};
+
+// The process's descriptor `fd`, when it is open for writing. Its access
+// is what counts, not the one asked for: the bytes go through it, and
+// nothing is read.
+bool ExamineOwnDescriptor(int fd, Handle* h, SysError* error) {
+  const int flags = fcntl(fd, F_GETFL);
+  struct stat st;
+  if (flags < 0 || fstat(fd, &st) != 0) {
+    *error = errno;
+    return false;
+  }
+  if ((flags & O_ACCMODE) != O_WRONLY && (flags & O_ACCMODE) != O_RDWR) {
+    *error = EBADF;  // what a write through it would say
+    return false;
+  }
+  h->OwnDescriptor(fd, st);
+  return true;
+}
+
+// Opens what stands at `path` (links followed when `follow`) with the
+// access asked for; non-blocking, so that a FIFO without a reader fails
+// instead of waiting. -1 with errno on failure.
+int OpenDestination(const Handle& h, bool follow) {
+  return open(h.path().c_str(), h.flags | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+}
+
+// The examination behind a symbolic link at the path.
+bool ExamineLink(Handle* h, SysError* error) {
+  // Whatever its chain leads to: to open it again would make a second
+  // file of a pipe's or a log's one, and renaming over it would lose it.
+  const int own = OwnDescriptorBehind(h->path());
+  if (own >= 0) return ExamineOwnDescriptor(own, h, error);
+  const int fd = OpenDestination(*h, /*follow=*/true);
+  if (fd < 0 && errno == ENOENT) {
+    // A link to nothing: the file is made where the links lead.
+    h->target = FollowLinks(h->path());
+    return true;
+  }
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    *error = errno;  // a link that loops, a directory, no access, ...
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  h->Opened(fd, st, /*behind_link=*/true);
+  return true;
+}
+
+// LinkIn: makes the new file at h.target from an unnamed file in its
+// directory that is given the name only once it holds every byte: no
+// temporary name is ever seen, and nothing is left behind by a crash or a
+// directory that moves. Where linking fails for want of /proc or of the
+// right, *works turns false, and this run uses it no more.
+save::Outcome LinkIn(const Handle& h, std::string_view bytes, SysError* error, bool* works) {
+  const std::string dir = DirectoryOf(h.target);
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  if (fd < 0) return save::Outcome::kCannotHere;
+  if (!WriteAll(fd, bytes, error)) {
+    close(fd);  // the unnamed file goes with it
+    return save::Outcome::kFailed;
+  }
+  if (!LinkUnnamed(fd, h.target)) {
+    if (errno != EEXIST) *works = false;  // else the name was taken meanwhile
+    close(fd);
+    return save::Outcome::kCannotHere;
+  }
+  if (close(fd) != 0) {
+    *error = errno;
+    unlink(h.target.c_str());  // new, and ours: not known to be whole
+    return save::Outcome::kFailed;
+  }
+  return save::Outcome::kSaved;
+}
+
+// Creates a new temporary file in the directory `dir`, like any new file
+// (0666 less the umask, so a new destination needs no mode change), and
+// puts its name in *temp. O_EXCL refuses any name that exists, a link
+// included. The name is recorded for an interruption to remove before the
+// file is made: the handler runs on this thread, so it finds either no
+// file yet or the one recorded, and the name is this process's alone.
+int CreateTemporary(int dir, std::string* temp) {
+  static unsigned counter = 0;
+  static const unsigned long process = static_cast<unsigned long>(getpid());
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".strforge-%lx-%x.tmp", process, counter++);
+    *temp = name;
+    RecordTemporary(*temp, dir);
+    int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    const int reason = errno;
+    ForgetTemporary();
+    errno = reason;
+    if (reason != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The new file takes the old one's place: the same permission bits and,
+// where the process may, the same owner and group; where the owner cannot
+// be given, the group still may be.
+void KeepModeAndOwner(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid)) {
+    // not ours to give
+  }
+  fchmod(fd, old.st_mode & 07777);
+}
+
+// RenameOver: writes the bytes to a temporary file beside h.target and
+// renames it over h.target, both through a descriptor of the directory.
+// Cannot be used where the directory takes no new file.
+save::Outcome RenameOver(const Handle& h, std::string_view bytes, SysError* error) {
+  const std::string dir_path = DirectoryOf(h.target);
+  const std::string name = h.target.substr(dir_path.size());
+  auto cannot_here = [&] {
+    *error = errno;
+    return *error == EACCES || *error == EPERM ? save::Outcome::kCannotHere
+                                               : save::Outcome::kFailed;
+  };
+  const int dir =
+      open(dir_path.empty() ? "." : dir_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return cannot_here();
+  std::string temp;
+  const int fd = CreateTemporary(dir, &temp);
+  if (fd < 0) {
+    const save::Outcome outcome = cannot_here();
+    close(dir);
+    return outcome;
+  }
+  bool ok = WriteAll(fd, bytes, error);
+  if (ok && h.found == save::Found::kRegularFile) KeepModeAndOwner(fd, h.st);
+  if (close(fd) != 0 && ok) {
+    *error = errno;
+    ok = false;
+  }
+  {
+    InterruptionsHeld held;  // renamed or removed, and forgotten, in one step
+    if (ok && renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+      *error = errno;
+      ok = false;
+    }
+    if (!ok) unlinkat(dir, temp.c_str(), 0);
+    ForgetTemporary();
+  }
+  close(dir);
+  return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
+}
+
+// OverwriteInPlace: overwrites the regular file that the examination
+// opened. Room for every byte is had before any old byte is touched (the
+// holes of a sparse file included), so that a full disk fails with the old
+// bytes whole; only then do the new bytes go over them, and the file is
+// cut to their length.
+save::Outcome OverwriteInPlace(Handle* h, std::string_view bytes, SysError* error) {
+  InterruptionsHeld held;  // an interruption waits for the last byte
+  const int fd = h->fd;
+  const off_t length = static_cast<off_t>(bytes.size());
+  if (length > 0) {
+    const int reason = posix_fallocate(fd, 0, length);
+    if (reason != 0) {
+      // Whatever part of the room was had past the old end goes again.
+      if (length > h->st.st_size && ftruncate(fd, h->st.st_size) != 0) {
+        // the old bytes are untouched
+      }
+      *error = reason;
+      return save::Outcome::kFailed;
+    }
+  }
+  bool ok = WriteAll(fd, bytes, error);  // from the start: the file was just opened
+  if (ok && ftruncate(fd, length) != 0) {
+    *error = errno;
+    ok = false;
+  }
+  if (close(std::exchange(h->fd, -1)) != 0 && ok) {
+    *error = errno;
+    ok = false;
+  }
+  return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
+}
+
+// WriteInPlace: writes the bytes into the device or FIFO that the
+// examination opened, blocking from here on, and closes it.
+save::Outcome WriteInPlace(Handle* h, std::string_view bytes, SysError* error) {
+  const int fd = std::exchange(h->fd, -1);
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  bool ok = WriteAll(fd, bytes, error);
+  if (close(fd) != 0 && ok) {
+    *error = errno;
+    ok = false;
+  }
+  return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
+}
+
+// WriteThrough: writes the bytes through the process's own descriptor, at
+// its position, and leaves it open. Into a regular file the write cannot
+// wait for anyone, and an interruption waits for its last byte; a pipe or
+// a terminal may wait for its reader, and is interrupted at once.
+save::Outcome WriteThrough(const Handle& h, std::string_view bytes, SysError* error) {
+  std::optional<InterruptionsHeld> held;
+  if (S_ISREG(h.st.st_mode)) held.emplace();
+  return WriteAll(h.own, bytes, error) ? save::Outcome::kSaved : save::Outcome::kFailed;
+}
+
+}  // namespace
+
+std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess access,
+                                           SysError* error, PreparedSave* ticket) {
+  if (path.empty()) {
+    *error = ENOENT;
+    return nullptr;
+  }
+  auto h = std::make_unique<Handle>(path, access);
+  h->flags = (access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY) | O_CLOEXEC;
+  if (ticket) {
+    // The link is refused where anything stands at the path, even a link
+    // to nothing: where it is made, nothing stood there, and LinkIn would
+    // have made the file at that name.
+    const int prepared = prepared_.Take(ticket, path);
+    if (prepared >= 0 && LinkUnnamed(prepared, path)) {
+      h->prepared = prepared;
+      return h;
+    }
+    if (prepared >= 0) close(prepared);  // whatever refused it, the save in order meets
+  }
+  // A link is seen as one (ELOOP), not followed: its chain is looked at first.
+  const int fd = OpenDestination(*h, /*follow=*/false);
+  if (fd < 0 && errno == ENOENT) return h;  // nothing there yet
+  if (fd < 0 && errno == ELOOP) return ExamineLink(h.get(), error) ? std::move(h) : nullptr;
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    *error = errno;  // a directory, no access, a FIFO without a reader, ...
+    if (fd >= 0) close(fd);
+    return nullptr;
+  }
+  h->Opened(fd, st, /*behind_link=*/false);
+  return h;
+}
+
+bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
+  Handle& h = static_cast<Handle&>(handle);
+  if (h.prepared >= 0) {
+    // The examination gave the prepared file its name: it holds the bytes.
+    if (close(std::exchange(h.prepared, -1)) == 0) return true;
+    *error = errno;
+    unlink(h.target.c_str());  // as LinkIn: new, and ours, not known to be whole
+    return false;
+  }
+  if (h.existing()) saved_over_.insert(h.existing()->id);
+  const bool link_in_works = link_in_works_;
+  const bool over = prepared_.Over();
+  auto save_once = [&] {
+    const save::Plan plan = save::ChooseSave(h.found, link_in_works_);
+    return save::FollowPlan(plan, [&](save::Method method, SysError* reason) {
+      switch (method) {
+        case save::Method::kLinkIn:
+          return LinkIn(h, bytes, reason, &link_in_works_);
+        case save::Method::kRenameOver:
+          return RenameOver(h, bytes, reason);
+        case save::Method::kOverwriteInPlace:
+          return OverwriteInPlace(&h, bytes, reason);
+        case save::Method::kWriteThrough:
+          before_write_through_();
+          return WriteThrough(h, bytes, reason);
+        case save::Method::kWriteInPlace:
+          break;
+      }
+      return WriteInPlace(&h, bytes, reason);
+    }, error);
+  };
+  bool saved = save_once();
+  // Prepared files may have taken, during this save, room that the batch
+  // in order would have had (even one under way when preparing stopped,
+  // or begun by a worker while this save ran): once every one is gone,
+  // the save is made again as it would have been. One that fails again
+  // fails for want of room of its own.
+  if (!saved && (*error == ENOSPC || *error == EDQUOT) && save::LeftAsItWas(h.found) && !over &&
+      prepared_.Begun()) {
+    prepared_.Stop();
+    link_in_works_ = link_in_works;
+    saved = save_once();
+  }
+  // No file is linked in any more: none is prepared either.
+  if (!link_in_works_) prepared_.Stop();
+  return saved;
+}
+
+}  // namespace strforge::posix
