@@ -76,7 +76,13 @@ enum class PoFault {
   kIndexRepeated,        // a second message for an index (first at `other_line`)
   kIndexMissing,         // no message for `index`; `line` names one past the others' range
   kNoMessages,           // not a single message
+  // The text of entry `index` through the game's code page `page`, at the
+  // character `character` (its bytes in `detail`):
+  kNotInPage,    // a character the page cannot hold
+  kNotUtf8Text,  // bytes that are no UTF-8, which escapes such as \377 made
 };
+
+class CodePage;
 
 struct PoProblem {
   PoFault fault = PoFault::kNone;
@@ -87,6 +93,8 @@ struct PoProblem {
   uint64_t other_line = 0;  // the first message of a repeated one
   uint64_t count = 0;       // kIndexMissing: how many messages the file holds
   std::string detail;       // the keyword, token, charset or string concerned
+  char32_t character = 0;   // kNotInPage
+  const CodePage* page = nullptr;
 };
 
 // What a whole PO file gives: its entries in index order, and how many of
