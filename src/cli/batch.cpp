@@ -50,7 +50,7 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
                                                 std::string_view(found[k]).substr(dir.size()))};
   };
 
-  // Touched only by the conversions in their turns, on this thread.
+  // Touched only by the conversions, one by one in order, on this thread.
   WrittenFiles written(found, [&](size_t k, FileStamp* stamp) {
     return disk.StampOf(files_of(k).destination.str(), stamp);
   });

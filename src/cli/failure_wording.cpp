@@ -16,8 +16,12 @@ std::string WithReason(std::string what, const TblFailure& failure, std::string_
   return what;
 }
 
-// A read that came back shorter than the file's size at its open.
+// A read that came back shorter than the file's size at its open; a
+// source without a size (a pipe, a device) has as many as came.
 std::string ReadStopped(const TblFailure& failure) {
+  if (failure.bytes_read >= failure.file_size) {
+    return "reading stopped after " + Count(failure.bytes_read, "byte", "bytes");
+  }
   return "reading stopped after " + Grouped(failure.bytes_read) + " of its " +
          Count(failure.file_size, "byte", "bytes");
 }

@@ -37,11 +37,13 @@ namespace {
 
 class PosixInputFile : public InputFile {
  public:
-  // `size` is what fstat said right after the open.
-  PosixInputFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  // `size` is what fstat said right after the open, `regular` whether it
+  // said a regular file.
+  PosixInputFile(int fd, uint64_t size, bool regular) : fd_(fd), size_(size), regular_(regular) {}
   ~PosixInputFile() override { close(fd_); }
 
   uint64_t Size() override { return size_; }
+  bool HasSize() override { return regular_; }
 
   bool Stamp(FileStamp* stamp) override {
     struct stat st;
@@ -66,6 +68,7 @@ class PosixInputFile : public InputFile {
  private:
   int fd_;
   uint64_t size_;
+  bool regular_;
 };
 
 }  // namespace
@@ -170,7 +173,8 @@ class PosixDisk : public Disk {
       int flags = fcntl(fd, F_GETFL);
       if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
-    return std::make_unique<PosixInputFile>(fd, known ? static_cast<uint64_t>(st.st_size) : 0);
+    return std::make_unique<PosixInputFile>(fd, known ? static_cast<uint64_t>(st.st_size) : 0,
+                                            known && S_ISREG(st.st_mode));
   }
 
   std::unique_ptr<SaveHandle> ExamineDestination(const std::string& path, SaveAccess access,

@@ -1,9 +1,12 @@
 // The PO form of a table: a template of its entries' texts through the
 // game's code page, and the entries back from a PO file, each through the
 // page and then decoded as a line of the .txt is.
+#include <cstdint>
+
 #include "tbl/code_page.h"
 #include "tbl/codec.h"
 #include "tbl/po_format.h"
+#include "tbl/read_to_end.h"
 #include "tbl/tbl_file.h"
 
 namespace strforge {
@@ -21,6 +24,15 @@ bool TTblFile::LoadPo(const std::string& path, const CodePage& page) {
   TblFailure failure{.path = path};
   std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
   if (!file) Fail(kTblNoFile, TblStep::kLoadPoOpen, failure);
+  if (!file->HasSize()) {
+    // A pipe or a device: up to its end.
+    file = ReadToEnd(*file, SIZE_MAX, [](std::string_view, size_t) { return false; },
+                     &failure.sys_error, &failure.bytes_read);
+    if (!file) {
+      failure.file_size = failure.bytes_read;
+      Fail(kTblNoFile, TblStep::kLoadPoRead, failure);
+    }
+  }
   const uint64_t size = file->Size();
   failure.file_size = size;
   std::string bytes(static_cast<size_t>(size), '\0');

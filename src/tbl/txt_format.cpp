@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tbl/codec.h"
+#include "tbl/read_to_end.h"
 #include "tbl/tbl_file.h"
 
 namespace strforge {
@@ -84,6 +85,14 @@ bool TTblFile::LoadTxt(const std::string& path) {
   TblFailure failure{.path = path};
   std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
   if (!file) Fail(kTblNoFile, TblStep::kLoadTxtOpen, failure);
+  if (!file->HasSize()) {
+    // Up to its end, or to the end of the text.
+    file = ReadToEnd(*file, SIZE_MAX, TextEndsIn, &failure.sys_error, &failure.bytes_read);
+    if (!file) {
+      failure.file_size = failure.bytes_read;
+      Fail(kTblNoFile, TblStep::kLoadTxtRead, failure);
+    }
+  }
   const uint64_t size = file->Size();
   failure.file_size = size;
   // Read in growing pieces, up to the end of the text: a NUL where a line

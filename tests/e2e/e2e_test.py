@@ -447,6 +447,32 @@ class BatchTest(Case):
                                                            self.p("out/" + f)))
             for f in done))
 
+class StreamSourceTest(Case):
+    """A source that is no regular file is read to its end, never by its
+    size: a pipe on standard input (POSIX), the NUL device (Windows, where
+    the tests can make no pipe that Wine takes for a file)."""
+
+    def test_a_pipe_is_read_to_its_end(self):
+        if TOOL.wine:
+            self.skipTest("no pipe under Wine names a file")
+        text = b"New Game\r\nQuit"
+        for mode, data, out, expected in (("/i", text, "out.tbl", tbl(b"New Game", b"Quit")),
+                                          ("/e", tbl(b"a", b"b"), "out.txt", b"a\r\nb")):
+            with self.subTest(mode=mode):
+                command = [TOOL.exe, mode, "/dev/stdin", out]
+                done = subprocess.run(command, cwd=self.tree.root, input=data,
+                                      capture_output=True, timeout=60)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assertEqual(self.tree.read(out), expected)
+
+    def test_a_device_at_its_end_at_once(self):
+        device = "NUL" if TOOL.wine else "/dev/null"
+        rc, out, err = self.run_tool("/i", device, "out.tbl")
+        self.assertEqual((rc, out), (1, BANNER))
+        self.assertIn(b": the text file is empty; there is nothing to import (code 7)\n", err)
+        self.assertEqual(self.tree.files(), {})
+
+
 class EditingRecipeTest(Case):
     """The sed command that the README gives for editing every line of an
     export keeps its CR LF line ends and reaches the last line, which has

@@ -1,9 +1,10 @@
 """Sources that cannot be read, that vanish while the run goes on, and that
 are FIFOs or devices. A source that is there but cannot be read stops the
-run with the report; a FIFO or a device reads as empty, never waits."""
+run with the report; a FIFO or a device is read to its end."""
 
 import os
 import resource
+import threading
 import time
 
 from harness import (REPORT, Case, Config, exported, file_entry, imported, lines, loaded, missing,
@@ -70,26 +71,48 @@ class VanishingTest(Case):
 
 
 class SpecialFileTest(Case):
-    def test_fifos_and_devices_read_as_empty(self):
+    def test_fifos_and_devices_read_to_their_end(self):
+        # A FIFO without a writer, or a device, at its end at once: an empty
+        # .tbl is too short, an empty .txt has no lines, and /dev/zero's
+        # text ends at its first byte, a NUL.
         os.mkfifo(self.p("fifo.tbl"))
         os.mkfifo(self.p("fifo.txt"))
-        # A FIFO with a writer that keeps it open and has written: still
-        # nothing to wait for.
-        os.mkfifo(self.p("fed.tbl"))
-        feeder = os.open(self.p("fed.tbl"), os.O_RDWR | os.O_NONBLOCK)
-        self.addCleanup(os.close, feeder)
-        os.write(feeder, TABLE)
         before = self.tree.snapshot()
-        # An empty .tbl is too short; an empty .txt has no lines.
         for mode, source in (("/e", self.p("fifo.tbl")), ("/i", self.p("fifo.txt")),
-                             ("/e", self.p("fed.tbl")),
-                             ("/e", "/dev/null"), ("/i", "/dev/null"),
-                             ("/e", "/dev/zero"), ("/i", "/dev/zero"),
-                             ("/i", "/dev/urandom")):
+                             ("/e", "/dev/null"), ("/i", "/dev/null"), ("/i", "/dev/zero")):
             with self.subTest(mode=mode, source=source):
                 result = self.run_tool(mode, source, self.p("out"), timeout=10)
                 self.assertFailed(result, lines())
         self.assertTreeIs(before)
+
+    def test_a_fifo_is_read_until_its_writer_closes_it(self):
+        # Written in pieces, slowly: the size of a FIFO is 0, and never what
+        # it gives.
+        text = b"\r\n".join(b"line %d " % i + b"x" * 100 for i in range(500))
+        for mode, name, data, out, expected in (
+                ("/i", "fed.txt", text, "out.tbl", None),
+                ("/e", "fed.tbl", TABLE, "out.txt", b"x")):
+            with self.subTest(mode=mode):
+                os.mkfifo(self.p(name))
+
+                def feed():
+                    with open(self.p(name), "wb") as writer:
+                        for at in range(0, len(data), 10000):
+                            writer.write(data[at:at + 10000])
+                            writer.flush()
+                            time.sleep(0.05)
+
+                feeder = threading.Thread(target=feed)
+                feeder.start()
+                result = self.run_tool(mode, self.p(name), self.p(out), timeout=20)
+                feeder.join()
+                self.assertEqual(result[0], 0, result)
+                got = self.tree.read(out)
+                if expected is None:
+                    self.assertEqual(got[:2], (500).to_bytes(2, "little"))
+                    self.assertTrue(got.endswith(b"line 499 " + b"x" * 100))
+                else:
+                    self.assertEqual(got, expected)
 
     def test_a_fifo_found_by_a_batch_stops_it(self):
         self.tree.write("in/1.tbl", TABLE)
