@@ -106,13 +106,17 @@ void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
 }
 
 void ExportBatch(Disk& disk, Reporter& reporter, const SourcePath& tbl,
-                 const DestinationPath& txt) {
-  ConvertBatch(disk, reporter, kExport, {tbl, txt});
+                 const DestinationPath& txt, const CodePage* code_page) {
+  Direction direction = kExport;
+  direction.code_page = code_page;
+  ConvertBatch(disk, reporter, direction, {tbl, txt});
 }
 
 void ImportBatch(Disk& disk, Reporter& reporter, const SourcePath& txt,
-                 const DestinationPath& tbl) {
-  ConvertBatch(disk, reporter, kImport, {txt, tbl});
+                 const DestinationPath& tbl, const CodePage* code_page) {
+  Direction direction = kImport;
+  direction.code_page = code_page;
+  ConvertBatch(disk, reporter, direction, {txt, tbl});
 }
 
 }  // namespace strforge

@@ -20,11 +20,12 @@ namespace strforge {
 void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
                   const FilePair& files, std::optional<size_t> threads = std::nullopt);
 
-// Export mode: the source is the .tbl side, the destination the .txt side.
+// Export mode: the source is the .tbl side, the destination the .txt side,
+// UTF-8 through `code_page` when one is given.
 void ExportBatch(Disk& disk, Reporter& reporter, const SourcePath& tbl,
-                 const DestinationPath& txt);
+                 const DestinationPath& txt, const CodePage* code_page = nullptr);
 // Import mode: the source is the .txt side, the destination the .tbl side.
 void ImportBatch(Disk& disk, Reporter& reporter, const SourcePath& txt,
-                 const DestinationPath& tbl);
+                 const DestinationPath& tbl, const CodePage* code_page = nullptr);
 
 }  // namespace strforge

@@ -44,7 +44,13 @@ const std::string* WrittenFiles::Find(const FileStamp& file) {
 Conversion::Conversion(Disk& disk, const Direction& direction, FilePair files,
                        WrittenFiles* written, size_t index)
     : disk_(disk), direction_(direction), files_(std::move(files)), written_(written),
-      index_(index), table_(std::make_unique<TTblFile>(disk)) {}
+      index_(index), table_(NewTable()) {}
+
+std::unique_ptr<TTblFile> Conversion::NewTable() const {
+  auto table = std::make_unique<TTblFile>(disk_);
+  table->TxtCodePage = direction_.code_page;
+  return table;
+}
 
 bool Conversion::PrepareEarly() {
   for (Step step : direction_.steps) {
@@ -167,7 +173,7 @@ bool Conversion::StillCurrent() {
 void Conversion::Restart() {
   done_ = {};
   prepared_.reset();
-  table_ = std::make_unique<TTblFile>(disk_);
+  table_ = NewTable();
   warnings_.clear();
   bytes_ = std::string();
 }

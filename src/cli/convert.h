@@ -113,6 +113,8 @@ class Conversion {
   bool StillCurrent();
   // Forgets what was done early.
   void Restart();
+  // A table of its own, its .txt through the direction's code page.
+  std::unique_ptr<TTblFile> NewTable() const;
 
   Disk& disk_;
   const Direction& direction_;

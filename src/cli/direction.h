@@ -71,6 +71,8 @@ using StepOrder = std::array<Step, kStepCount>;
 
 struct Direction {
   StepOrder steps;
+  // The code page of the .txt side; null: its bytes as they stand.
+  const CodePage* code_page = nullptr;
 
   // What the steps do this way. Each either returns or raises the table's
   // exception.

@@ -63,10 +63,12 @@ int Run() {
   Reporter& reporter = StdReporter(Options.quiet);
   switch (ConvertMode) {
     case Export:
-      ExportBatch(RealDisk(), reporter, SourcePath(TblPath), DestinationPath(TxtPath));
+      ExportBatch(RealDisk(), reporter, SourcePath(TblPath), DestinationPath(TxtPath),
+                  Options.code_page);
       break;
     case Import:
-      ImportBatch(RealDisk(), reporter, SourcePath(TxtPath), DestinationPath(TblPath));
+      ImportBatch(RealDisk(), reporter, SourcePath(TxtPath), DestinationPath(TblPath),
+                  Options.code_page);
       break;
     case Help:
       if (Options.long_help) {

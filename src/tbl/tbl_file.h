@@ -40,7 +40,7 @@ enum TblErrorCode : uint32_t {
   kTblEmpty = 7,           // LoadTxt: no lines; SaveTbl: no entries
   kTblCannotWriteTxt = 8,  // SaveTxt: the file cannot be written
   kTblBeyondFormat = 9,    // SaveTbl: the entries do not fit the format
-  kTblNotInCodePage = 10,  // LoadPo: text its code page cannot hold, or no UTF-8
+  kTblNotInCodePage = 10,  // LoadTxt, LoadPo: text its code page cannot hold, or no UTF-8
   kTblMalformedPo = 12,    // LoadPo: a PO file that is not well-formed
 };
 
@@ -75,6 +75,10 @@ enum class TblStep {
   kLoadTxtFirstNul,  // [7] no lines: its first byte is NUL
   kLoadTxtUtf16,     // [7] no lines: its first byte is the NUL of UTF-16 big-endian text
   kLoadTxtUtf16Text,  // [7] UTF-16 text, which 8-bit lines would cut at its NULs: utf16, bom
+  // Through a code page: code_page, line, column, text_bytes.
+  kLoadTxtNotInPage,  // [10] a character the page cannot hold: character
+  kLoadTxtNotUtf8,    // [10] bytes that are no UTF-8
+  kLoadTxtNotUtf16,   // [10] half a surrogate pair, or an odd last byte, in UTF-16 text
 
   // LoadPo.
   kLoadPoOpen,        // [1] the file does not open: sys_error
@@ -114,6 +118,12 @@ struct TblFailure {
   uint64_t entry_length = 0;     // its length, decoded
   TxtUtf16 utf16 = TxtUtf16::kNone;  // the UTF-16 text found
   TxtBom bom = TxtBom::kNone;        // and the byte-order mark before it
+  // Text that the code page of the .txt could not read.
+  const CodePage* code_page = nullptr;
+  uint64_t line = 0;                // from 1
+  uint64_t column = 0;              // in characters, from 1
+  char32_t character = 0;           // the character the page cannot hold
+  std::string text_bytes = {};      // the file's bytes there: that character, or no UTF-8
   std::string refusal = {};          // why the table's user refused the save
   PoProblem po = {};                 // what is wrong with a PO file, and where
 };
@@ -147,6 +157,9 @@ class TTblFile {
   // What the last LoadTxt that read its file saw there that an export
   // never writes; the import's warnings tell it.
   TxtFindings Findings;
+  // The code page of the .txt form, whose text is UTF-8 through it; null:
+  // the .txt holds the entries' bytes as they stand.
+  const CodePage* TxtCodePage = nullptr;
 
   // Each returns true or raises the table's exception; SaveTxt returns
   // false, touching nothing, for a table without entries.
@@ -213,6 +226,9 @@ class TTblFile {
   [[noreturn]] void Fail(TblFailure failure);
   [[noreturn]] void Fail(TblErrorCode code, TblStep step, TblFailure failure);
   void Fire(const TTblHook& hook, uint32_t index);
+  // The bytes of a .txt file, UTF-8 (or UTF-16 after its mark), as the
+  // bytes of TxtCodePage; fails with code 10 where they cannot be.
+  void ReadThroughCodePage(std::string* bytes, TblFailure& failure);
   // Keeps the stamp of the file a load has just read.
   void KeepStamp(InputFile& file) { has_loaded_stamp_ = file.Stamp(&loaded_stamp_); }
   // Made on first use: reaching it costs a throw, which a table that never

@@ -42,6 +42,10 @@ enum class TxtUtf16 : uint8_t { kNone, kLittle, kBig };
 struct TxtFindings {
   uint64_t file_size = 0;
   TxtBom bom = TxtBom::kNone;
+  // After a UTF-8 mark: whether the rest of the file is UTF-8 throughout,
+  // and how many letters outside ASCII it then holds.
+  bool utf8_text = false;
+  uint64_t utf8_letters = 0;
   TxtUtf16 utf16 = TxtUtf16::kNone;
   // Lines whose text holds an LF that does not come right after a CR.
   TxtSightings lone_lf;
@@ -63,6 +67,10 @@ struct TxtFindings {
 // The UTF-8 form of U+FFFD, the character an editor puts where it could
 // not read a byte.
 inline constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
+
+// Whether the text is UTF-8 throughout, with *letters the characters
+// outside ASCII it holds.
+bool IsUtf8(std::string_view text, uint64_t* letters);
 
 // Notes the byte-order mark that `text` begins with and whether its first
 // line, `first_line` bytes with all that a NUL drops from it, is UTF-16.

@@ -115,10 +115,13 @@ bool TTblFile::LoadTxt(const std::string& path) {
   }
   KeepStamp(*file);
   file.reset();
+  if (TxtCodePage) ReadThroughCodePage(&bytes, failure);
 
   Findings = TxtFindings();
-  Findings.file_size = size;
+  Findings.file_size = TxtCodePage ? bytes.size() : size;
   std::vector<std::string_view> lines = SplitTxtLines(bytes, &Findings);
+  // Through a code page the mark was taken as such: a second one is text.
+  if (TxtCodePage) Findings.bom = TxtBom::kNone;
   // 8-bit lines would cut UTF-16 text at the NUL of its first letter: no
   // table is made of it.
   if (Findings.utf16 != TxtUtf16::kNone) {
@@ -152,7 +155,11 @@ std::string TTblFile::EncodeTxt() const {
   bytes.reserve(total + total / 8);
   for (size_t i = 0; i < Items.size(); ++i) {
     if (i > 0) bytes += "\r\n";
-    EncodeTextTo(Items[i], &bytes);
+    if (TxtCodePage) {
+      AppendPageText(*TxtCodePage, Items[i], &bytes, {.text_start = i == 0});
+    } else {
+      EncodeTextTo(Items[i], &bytes);
+    }
   }
   return bytes;
 }
