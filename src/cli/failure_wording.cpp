@@ -157,6 +157,10 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
              "nothing was imported; save the file again as UTF-8";
     case TblStep::kSaveTxtWrite:
       return WithReason("cannot write the text file", f, reason);
+    case TblStep::kRefusedWarned:
+      return Count(f.count, "warning", "warnings") +
+             " about this file above, and /strict fails a file that gets a warning; nothing "
+             "was written";
     case TblStep::kSaveRefused:
       return f.refusal;
   }

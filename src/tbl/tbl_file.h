@@ -41,6 +41,7 @@ enum TblErrorCode : uint32_t {
   kTblCannotWriteTxt = 8,  // SaveTxt: the file cannot be written
   kTblBeyondFormat = 9,    // SaveTbl: the entries do not fit the format
   kTblNotInCodePage = 10,  // LoadTxt, LoadPo: text its code page cannot hold, or no UTF-8
+  kTblWarned = 11,         // a conversion that may not go on past its warnings
   kTblMalformedPo = 12,    // LoadPo: a PO file that is not well-formed
 };
 
@@ -96,6 +97,10 @@ enum class TblStep {
   // destination, before a byte was written: refusal. The code is that
   // save's [8 or 6].
   kSaveRefused,
+
+  // RaiseWarned: [11] the table's user was told `count` warnings about the
+  // file at `path`, and may not write anything of it.
+  kRefusedWarned,
 };
 
 // What the last failure was about, with the figures that explain it. Kept
@@ -216,6 +221,9 @@ class TTblFile {
 
   // Stores the code in the table's exception and throws that very object.
   [[noreturn]] void RaiseTblError(uint32_t code);
+  // Raises code 11 for the file at `path`, about which `warnings` warnings
+  // were given, before anything of its conversion is written.
+  [[noreturn]] void RaiseWarned(const std::string& path, uint64_t warnings);
 
   // The one exception object of this table (category 34).
   const Exception& TableException() const { return TheException(); }
