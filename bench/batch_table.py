@@ -65,8 +65,8 @@ def timed(argv, cpu, log, cpu_times=None):
 
 def rounds_of(commands, rounds, out):
     """Runs each command once unmeasured, then `rounds` rounds of all of
-    them in turn, each into a fresh `out`: their wall times by label, and
-    their CPU times by label."""
+    them one after another, each into a fresh `out`: their wall times by
+    label, and their CPU times by label."""
     times = {label: [] for label, _ in commands}
     cpu_times = {label: [] for label, _ in commands}
     for r in range(rounds + 1):

@@ -11,11 +11,13 @@ class MemoryInputFile : public InputFile {
  public:
   MemoryInputFile(std::string data, const MemoryDisk::Faults& faults)
       : data_(std::move(data)),
-        size_fails_(faults.size),
+        size_fails_(faults.size || faults.stream),
+        stream_(faults.stream),
         left_(faults.read_limit),
         read_error_(faults.read_error) {}
 
   uint64_t Size() override { return size_fails_ ? 0 : data_.size(); }
+  bool HasSize() override { return !stream_; }
 
   size_t Read(void* buffer, size_t count, SysError* error) override {
     const size_t there = std::min(count, data_.size() - position_);
@@ -30,6 +32,7 @@ class MemoryInputFile : public InputFile {
  private:
   std::string data_;
   bool size_fails_;
+  bool stream_;
   uint64_t left_;
   SysError read_error_;
   size_t position_ = 0;

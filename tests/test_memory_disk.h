@@ -24,6 +24,7 @@ class MemoryDisk : public Disk {
     bool make = false;     // MakeDirectory fails with kDenied
     bool identity = false; // DirectoryIdentity fails
     bool size = false;     // InputFile::Size fails (gives 0)
+    bool stream = false;   // a pipe: InputFile::Size gives 0 and HasSize false
     // InputFile::Read gives no more than this many bytes in all; a read
     // that asks for more then fails with read_error, or finds the end of
     // the file when that is 0.

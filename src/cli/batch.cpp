@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "cli/read_ahead.h"
+#include "cli/failure_wording.h"
+#include "cli/prefetch.h"
 #include "cli/warnings.h"
 #include "fsutil/paths.h"
 #include "fsutil/search.h"
@@ -30,36 +31,62 @@ void WarnAboutSearch(Disk& disk, Reporter& reporter, const std::string& dir,
 }
 
 // How many of the next conversions may be prepared while one is saved.
-constexpr size_t kReadAheadWindow = 8;
+constexpr size_t kPrefetchWindow = 8;
+
+// Runs one conversion and counts it. A failure goes on up, unless the run
+// goes on past it; then its line is reported and, with /keep, the first
+// failure is kept for the end of the run.
+void CountedRun(Disk& disk, Reporter& reporter, Conversion& conversion,
+                const DirectoryFailure* missing_directory, size_t warnings_before,
+                bool go_on, bool keep, RunTally& tally) {
+  const std::string& source = conversion.files().source.str();
+  try {
+    tally.Add(conversion.Run(reporter, missing_directory, warnings_before), source);
+  } catch (const TblException& failure) {
+    if (!go_on) {
+      tally.Failed(source);
+      throw;
+    }
+    const TblFailure& f = failure.Failure;
+    reporter.Failure(FailureLine(f, f.sys_error != 0 ? disk.ErrorText(f.sys_error) : ""));
+    tally.Failed(source, keep ? std::current_exception() : nullptr);
+  } catch (...) {
+    tally.Failed(source);
+    throw;
+  }
+}
 
 // Gathers every match of the source below its directory first, then
 // converts each one, so files written by this run are never picked up.
 // The conversions happen one by one, in order, as they are reported; only
 // the steps that read may be done earlier, by other threads.
 void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
-                 const FilePair& tree, std::optional<size_t> threads) {
+                 const FilePair& tree, std::optional<size_t> threads, const RunOptions& options,
+                 RunTally& tally) {
   const std::string dir = ExtractDirPart(tree.source.str());
   const std::string mask = ExtractNamePart(tree.source.str());
   std::vector<std::string> found;
   std::vector<SearchGap> gaps;
   FindFilesRecursive(disk, dir, mask, &found, NativePaths(), &gaps);
   WarnAboutSearch(disk, reporter, dir, mask, found, gaps);
+  tally.Start(found.size(), true);
   auto files_of = [&](size_t k) {
     return FilePair{SourcePath(found[k]),
                     direction.batch_destination(tree.destination,
                                                 std::string_view(found[k]).substr(dir.size()))};
   };
 
-  // Touched only by the conversions in their turns, on this thread.
+  // Touched only by the conversions, one by one in order, on this thread.
   WrittenFiles written(found, [&](size_t k, FileStamp* stamp) {
     return disk.StampOf(files_of(k).destination.str(), stamp);
   });
-  const size_t workers = found.size() < 2 ? 0 : threads ? *threads : ReadAheadThreads();
+  const size_t workers = found.size() < 2 ? 0 : threads ? *threads : PrefetchThreads();
   // A file named early that an earlier save meets under another of its
   // names gives that name up (Disk::PrepareSave), so any batch may ask.
   const bool name_early = workers > 0;
-  ReadAhead<Conversion> ahead(found.size(), workers, kReadAheadWindow, [&](size_t k) {
-    auto conversion = std::make_unique<Conversion>(disk, direction, files_of(k), &written, k);
+  Prefetch<Conversion> prefetch(found.size(), workers, kPrefetchWindow, [&](size_t k) {
+    auto conversion =
+        std::make_unique<Conversion>(disk, direction, files_of(k), &written, k, options);
     if (!conversion->PrepareEarly(name_early)) conversion.reset();
     return conversion;
   });
@@ -72,7 +99,7 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     // with; the next file of it tries again.
     std::string destination_dir = ExtractDirPart(files.destination.str());
     DirectoryFailure failed;
-    if (destination_dir != ready_dir) {
+    if (!options.check && destination_dir != ready_dir) {
       ready_dir.clear();
       if (ForceDirectories(disk, destination_dir, NativePaths(), &failed)) {
         ready_dir = std::move(destination_dir);
@@ -81,19 +108,24 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     const DirectoryFailure* missing_directory = failed.dir.empty() ? nullptr : &failed;
     const std::string warning = direction.batch_warning(files);
     if (!warning.empty()) reporter.Warning(files.source.str(), warning, WarningAbout::File);
-    std::unique_ptr<Conversion> conversion = ahead.Take(k);
+    std::unique_ptr<Conversion> conversion = prefetch.Take(k);
     if (!conversion) {
-      conversion = std::make_unique<Conversion>(disk, direction, std::move(files), &written, k);
+      conversion =
+          std::make_unique<Conversion>(disk, direction, std::move(files), &written, k, options);
     }
-    conversion->Run(reporter, missing_directory);
-    ahead.Recycle(std::move(conversion));
+    CountedRun(disk, reporter, *conversion, missing_directory, warning.empty() ? 0 : 1,
+               options.check || options.keep_going, options.keep_going && !options.check, tally);
+    prefetch.Recycle(std::move(conversion));
   }
 }
 
 }  // namespace
 
 void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
-                  const FilePair& files, std::optional<size_t> threads) {
+                  const FilePair& files, std::optional<size_t> threads,
+                  const RunOptions& options, RunTally* tally) {
+  RunTally own;
+  if (!tally) tally = &own;
   const FilePair expanded{SourcePath(ExpandPath(disk, files.source.str())),
                           DestinationPath(ExpandPath(disk, files.destination.str()))};
   if (!HasWildcards(expanded.source.str())) {
@@ -102,20 +134,26 @@ void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
     if (source.size() > disk.PathLimit() && !disk.FileExists(source)) {
       reporter.Warning(source, PathTooLongWarning(source, disk.PathLimit()), WarningAbout::File);
     }
-    ConvertFile(disk, reporter, direction, expanded);
+    tally->Start(1, false);
+    Conversion conversion(disk, direction, expanded, nullptr, 0, options);
+    CountedRun(disk, reporter, conversion, nullptr, 0, options.check, false, *tally);
     return;
   }
-  ConvertTree(disk, reporter, direction, expanded, threads);
+  ConvertTree(disk, reporter, direction, expanded, threads, options, *tally);
 }
 
 void ExportBatch(Disk& disk, Reporter& reporter, const SourcePath& tbl,
-                 const DestinationPath& txt) {
-  ConvertBatch(disk, reporter, kExport, {tbl, txt});
+                 const DestinationPath& txt, const RunOptions& options, RunTally* tally) {
+  Direction direction = kExport;
+  direction.code_page = options.code_page;
+  ConvertBatch(disk, reporter, direction, {tbl, txt}, std::nullopt, options, tally);
 }
 
 void ImportBatch(Disk& disk, Reporter& reporter, const SourcePath& txt,
-                 const DestinationPath& tbl) {
-  ConvertBatch(disk, reporter, kImport, {txt, tbl});
+                 const DestinationPath& tbl, const RunOptions& options, RunTally* tally) {
+  Direction direction = kImport;
+  direction.code_page = options.code_page;
+  ConvertBatch(disk, reporter, direction, {txt, tbl}, std::nullopt, options, tally);
 }
 
 }  // namespace strforge

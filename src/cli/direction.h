@@ -1,4 +1,4 @@
-// The two ways a conversion goes, export (.tbl to .txt) and import (.txt to
+// The two directions of a conversion, export (.tbl to .txt) and import (.txt to
 // .tbl): what each reads, writes and reports, the order of its steps, and
 // the name a batch gives to what it writes.
 #pragma once
@@ -71,9 +71,12 @@ using StepOrder = std::array<Step, kStepCount>;
 
 struct Direction {
   StepOrder steps;
+  // The code page of the .txt side; null: its bytes as they stand.
+  const CodePage* code_page = nullptr;
 
-  // What the steps do this way. Each either returns or raises the table's
+  // What the steps do in this direction. Each either returns or raises the table's
   // exception.
+  // The load, of a source that the examination has found.
   void (*load)(TTblFile& table, const SourcePath& source);
   std::vector<std::string> (*check)(std::string_view source, const TTblFile& table);
   std::string (*encode)(TTblFile& table, const DestinationPath& destination);
@@ -81,6 +84,11 @@ struct Direction {
   TblForm saves;
   std::string (*loaded_line)(const FilePair& files);
   std::string (*saved_line)(const FilePair& files, bool saved);
+  // With /check, which saves nothing: whether the save would write a file
+  // (an export of a table without entries writes none), and the line in
+  // place of the saved line, with the size of what would be written.
+  bool (*writes)(const TTblFile& table);
+  std::string (*checked_line)(const FilePair& files, bool writes, uint64_t bytes);
 
   // The file a batch writes for the one it found at `rel` below the
   // directory it searched, under the destination directory `dir`.

@@ -70,6 +70,9 @@ class InputFile {
   virtual ~InputFile() = default;
   // The size in bytes; a failed query counts as 0.
   virtual uint64_t Size() = 0;
+  // False for a pipe, a FIFO or a device, whose size says nothing of what
+  // its reads give: such a file is read to its end instead.
+  virtual bool HasSize() { return true; }
   // Reads up to `count` bytes; returns how many came back. Short reads are
   // retried, so fewer bytes than asked means the end of the file, or a read
   // that failed: then the reason is in *error, which the end of the file

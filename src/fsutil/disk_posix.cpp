@@ -49,6 +49,7 @@ class PosixInputFile : public InputFile {
   ~PosixInputFile() override { close(fd_); }
 
   uint64_t Size() override { return size_; }
+  bool HasSize() override { return regular_; }
 
   bool Stamp(FileStamp* stamp) override {
     if (regular_) *stamp = stamp_;

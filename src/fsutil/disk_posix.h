@@ -59,12 +59,12 @@ class PreparedFiles {
   // Discards the prepared file with this serial number, if still here.
   void Discard(uint64_t serial);
   // True once preparing has stopped and the last write under way has been
-  // discarded: from then on, no prepared file takes any room.
+  // discarded: from then on, no prepared file takes any space.
   bool Over();
   // Whether any save was ever set out to be prepared.
   bool Begun();
   // Prepares no more, discards every prepared file and waits until the
-  // writes under way are discarded too: their room is free then.
+  // writes under way are discarded too: their space is free then.
   void Stop();
 
  private:

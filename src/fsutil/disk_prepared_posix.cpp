@@ -5,7 +5,7 @@
 // other case it is discarded. So that the batch on disk is the one a save
 // in order makes: a prepared write that fails stops all preparing and
 // discards every prepared file, and a save that finds the disk full while
-// prepared files take room discards them all and is made once more. An
+// prepared files take space discards them all and is made once more. An
 // unnamed file goes with the process. A file named early (where the batch
 // asks for it, nothing stands at its path, and on several CPUs only) is
 // listed in named_early_posix.h until its save: discarded, it is removed

@@ -39,6 +39,8 @@ class Win32InputFile : public InputFile {
     if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return 0;
     return (uint64_t{high} << 32) | low;
   }
+  // A pipe or a character device (CON, NUL) has no size that its reads keep to.
+  bool HasSize() override { return GetFileType(handle_) == FILE_TYPE_DISK; }
 
   bool Stamp(FileStamp* stamp) override {
     BY_HANDLE_FILE_INFORMATION info;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tbl/codec.h"
+#include "tbl/read_to_end.h"
 #include "tbl/tbl_file.h"
 
 namespace strforge {
@@ -20,6 +21,11 @@ void Put16(std::string* bytes, size_t at, uint64_t value) {
 
 // Most tables fit in the first read; larger ones take one or two more.
 constexpr uint64_t kFirstRead = 64 * 1024;
+
+// The most bytes a load uses: the count, 65,535 offsets, and entries that
+// reach from the first offset to the last (at most 65,535 bytes) and past
+// it by a 16-bit length.
+constexpr size_t kMostBytesUsed = 2 + 2 * 65535 + 65535 + 65535;
 
 // The bytes of a table file from position 0, read as they are needed and
 // never past the size the file had when it was opened. A read that comes
@@ -56,11 +62,25 @@ class TblBytes {
 
 }  // namespace
 
-bool TTblFile::LoadTbl(const std::string& path, bool found) {
+bool TTblFile::LoadTbl(const std::string& path) {
+  if (!disk_.FileExists(path)) Fail(kTblNoFile, TblStep::kLoadTblFind, {.path = path});
+  return LoadFoundTbl(path);
+}
+
+bool TTblFile::LoadFoundTbl(const std::string& path) {
   TblFailure failure{.path = path};
-  if (!found && !disk_.FileExists(path)) Fail(kTblNoFile, TblStep::kLoadTblFind, failure);
   std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
   if (!file) Fail(kTblCannotOpen, TblStep::kLoadTblOpen, failure);
+  if (!file->HasSize()) {
+    // Its size is what it gives up to its end: the last entry's length
+    // depends on it. What the load cannot use is counted, not kept.
+    file = ReadToEnd(*file, kMostBytesUsed, [](std::string_view, size_t) { return false; },
+                     &failure.sys_error, &failure.bytes_read);
+    if (!file) {
+      failure.file_size = failure.bytes_read;
+      Fail(kTblCannotOpen, TblStep::kLoadTblReadCount, failure);
+    }
+  }
   const uint64_t size = file->Size();
   failure.file_size = size;
   if (size < 2) Fail(kTblTooShort, TblStep::kLoadTblCountSize, failure);
@@ -88,6 +108,7 @@ bool TTblFile::LoadTbl(const std::string& path, bool found) {
   reach(table_end, TblStep::kLoadTblReadOffsets);
   // Up to here a failure leaves the table as it was.
   Items.resize(count);
+  Findings.lines_past = 0;  // a .tbl holds every entry it counts
   Offsets.resize(count);
 
   for (uint32_t i = 0; i < count; ++i) {
@@ -134,6 +155,17 @@ bool TTblFile::LoadTbl(const std::string& path, bool found) {
 
 std::string TTblFile::EncodeTbl(const std::string& path) {
   const size_t count = Items.size();
+  if (Findings.lines_past > 0) {
+    // A .txt of more lines than a table takes: the count and offsets of
+    // them all end past the byte where entry 0 would have to begin.
+    const uint64_t lines = count + Findings.lines_past;
+    Fail(kTblBeyondFormat, TblStep::kSaveTblEntryStart,
+         {.path = path,
+          .count = lines,
+          .index = 0,
+          .entry_start = 2 + 2 * lines,
+          .entry_length = DecodeText(Items[0]).size()});
+  }
 
   // Each entry is decoded straight behind the ones before it, so the table
   // is held once, not once more as a list of decoded entries. Decoding

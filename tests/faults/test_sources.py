@@ -1,13 +1,14 @@
 """Sources that cannot be read, that vanish while the run goes on, and that
 are FIFOs or devices. A source that is there but cannot be read stops the
-run with the report; a FIFO or a device reads as empty, never waits."""
+run with the report; a FIFO or a device is read to its end."""
 
 import os
 import resource
+import threading
 import time
 
-from harness import (REPORT, Case, Config, exported, file_entry, imported, lines, loaded, missing,
-                     saved, tbl)
+from harness import (REPORT, Case, Config, batch_summary, exported, file_entry, imported, lines,
+                     loaded, missing, saved, tbl)
 
 TABLE = tbl(b"x")
 
@@ -55,7 +56,10 @@ class VanishingTest(Case):
         self.assertSucceeded(result, lines(
             loaded(self.p("in/1.tbl")), exported(self.p("in/1.tbl"), self.p("out/1.tbl.txt")),
             missing(self.p("in/2.tbl")),
-            loaded(self.p("in/3.tbl")), exported(self.p("in/3.tbl"), self.p("out/3.tbl.txt"))))
+            loaded(self.p("in/3.tbl")), exported(self.p("in/3.tbl"), self.p("out/3.tbl.txt"))),
+            code=1)
+        self.assertEqual(result[2], b"strforge: " + batch_summary(3, 2, missing=1).encode() +
+                         b"\n")
         self.assertEqual(sorted(os.listdir(self.p("out"))), ["1.tbl.txt", "3.tbl.txt"])
 
     def test_a_file_gone_between_its_test_and_its_open(self):
@@ -70,26 +74,48 @@ class VanishingTest(Case):
 
 
 class SpecialFileTest(Case):
-    def test_fifos_and_devices_read_as_empty(self):
+    def test_fifos_and_devices_read_to_their_end(self):
+        # A FIFO without a writer, or a device, at its end at once: an empty
+        # .tbl is too short, an empty .txt has no lines, and /dev/zero's
+        # text ends at its first byte, a NUL.
         os.mkfifo(self.p("fifo.tbl"))
         os.mkfifo(self.p("fifo.txt"))
-        # A FIFO with a writer that keeps it open and has written: still
-        # nothing to wait for.
-        os.mkfifo(self.p("fed.tbl"))
-        feeder = os.open(self.p("fed.tbl"), os.O_RDWR | os.O_NONBLOCK)
-        self.addCleanup(os.close, feeder)
-        os.write(feeder, TABLE)
         before = self.tree.snapshot()
-        # An empty .tbl is too short; an empty .txt has no lines.
         for mode, source in (("/e", self.p("fifo.tbl")), ("/i", self.p("fifo.txt")),
-                             ("/e", self.p("fed.tbl")),
-                             ("/e", "/dev/null"), ("/i", "/dev/null"),
-                             ("/e", "/dev/zero"), ("/i", "/dev/zero"),
-                             ("/i", "/dev/urandom")):
+                             ("/e", "/dev/null"), ("/i", "/dev/null"), ("/i", "/dev/zero")):
             with self.subTest(mode=mode, source=source):
                 result = self.run_tool(mode, source, self.p("out"), timeout=10)
                 self.assertFailed(result, lines())
         self.assertTreeIs(before)
+
+    def test_a_fifo_is_read_until_its_writer_closes_it(self):
+        # Written in pieces, slowly: the size of a FIFO is 0, and never what
+        # it gives.
+        text = b"\r\n".join(b"line %d " % i + b"x" * 100 for i in range(500))
+        for mode, name, data, out, expected in (
+                ("/i", "fed.txt", text, "out.tbl", None),
+                ("/e", "fed.tbl", TABLE, "out.txt", b"x")):
+            with self.subTest(mode=mode):
+                os.mkfifo(self.p(name))
+
+                def feed():
+                    with open(self.p(name), "wb") as writer:
+                        for at in range(0, len(data), 10000):
+                            writer.write(data[at:at + 10000])
+                            writer.flush()
+                            time.sleep(0.05)
+
+                feeder = threading.Thread(target=feed)
+                feeder.start()
+                result = self.run_tool(mode, self.p(name), self.p(out), timeout=20)
+                feeder.join()
+                self.assertEqual(result[0], 0, result)
+                got = self.tree.read(out)
+                if expected is None:
+                    self.assertEqual(got[:2], (500).to_bytes(2, "little"))
+                    self.assertTrue(got.endswith(b"line 499 " + b"x" * 100))
+                else:
+                    self.assertEqual(got, expected)
 
     def test_a_fifo_found_by_a_batch_stops_it(self):
         self.tree.write("in/1.tbl", TABLE)
@@ -172,17 +198,18 @@ class OutOfMemoryTest(Case):
             self.skipTest("this build does not start within 40 MiB (a sanitizer's shadow)")
 
         cases = [
-            (("/i", self.p("big.tbl.txt"), self.p("big.tbl")), lines(), "big.tbl.txt"),
+            (("/i", self.p("big.tbl.txt"), self.p("big.tbl")), lines(), "big.tbl.txt", ""),
             (("/i", self.p("in") + "/*.txt", self.p("out")),
              lines(imported(self.p("in/a.tbl.txt")), saved(self.p("out/a.tbl"))),
-             "in/big.tbl.txt"),
+             "in/big.tbl.txt", batch_summary(2, 1, failed=[self.p("in/big.tbl.txt")])),
         ]
-        for args, stdout, source in cases:
+        for args, stdout, source, summary in cases:
             with self.subTest(args[1]):
                 result = self.run_tool(*args, preexec_fn=limit)
                 self.assertFailed(result, stdout, message=b"Out of memory")
                 self.assertEqual(REPORT.match(result[2]).group(1),
                                  b"strforge: " + self.p(source).encode() +
-                                 b": there is not enough memory to convert this file\n")
+                                 b": there is not enough memory to convert this file\n" +
+                                 (b"strforge: " + summary.encode() + b"\n" if summary else b""))
         self.assertFalse(os.path.exists(self.p("big.tbl")))
         self.assertEqual(os.listdir(self.p("out")), ["a.tbl"])
