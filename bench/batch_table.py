@@ -54,7 +54,8 @@ def timed(argv, cpu, log, cpu_times=None):
     """Runs argv through peak_rss (pinned to `cpu` if given): its wall
     seconds; its CPU seconds (user and system) go to cpu_times."""
     pin = ["taskset", "-c", str(cpu)] if cpu is not None else []
-    done = subprocess.run([*pin, bench.PEAK_RSS, log, *argv], stdout=subprocess.PIPE, check=True)
+    done = subprocess.run([*pin, bench.PEAK_RSS, log, *argv], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, check=True)
     seconds, used, _, code = done.stdout.split()
     if int(code) != 0:
         raise bench.Failure(f"{' '.join(argv)} exited with {code}; see {log}")

@@ -28,7 +28,7 @@ def counts(argv, cpu, summary):
     """{call: (calls, errors)} of one run under strace -c -f."""
     pin = ["taskset", "-c", str(cpu)] if cpu is not None else []
     subprocess.run([*pin, "strace", "-f", "-c", "-o", summary, *argv],
-                   stdout=subprocess.DEVNULL, check=True)
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     found = {}
     with open(summary) as f:
         for line in f:
