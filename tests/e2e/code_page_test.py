@@ -61,7 +61,8 @@ class RoundTripTest(Case):
         for k, table in enumerate(tables):
             self.tree.write(f"{page}/in/t{k}.tbl", table)
         name = f"/cp:{page}" if page % 2 or TOOL.wine else f"--codepage={page}"
-        rc, out, err = self.run_tool("/e", name, self.p(f"{page}/in/*.tbl"), self.p(f"{page}/txt"))
+        rc, out, err = self.run_tool("/e", name, self.p(f"{page}/in/*.tbl"),
+                                     self.p(f"{page}/txt"))
         self.assertEqual((rc, err), (0, b""), page)
         for k in range(len(tables)):
             text = self.tree.read(f"{page}/txt/t{k}.tbl.txt")
@@ -69,8 +70,8 @@ class RoundTripTest(Case):
             decoded = text.decode("utf-8")  # UTF-8 throughout
             controls = [c for c in decoded if ord(c) < 32 or 0x7F <= ord(c) <= 0xA0]
             self.assertEqual(set(controls) - {"\r", "\n"}, set(), page)
-        rc, out, err = self.run_tool("/i", self.p(f"{page}/txt/*.tbl.txt"), self.p(f"{page}/back"),
-                                     "/cp:" + str(page))
+        rc, out, err = self.run_tool("/i", self.p(f"{page}/txt/*.tbl.txt"),
+                                     self.p(f"{page}/back"), "/cp:" + str(page))
         self.assertEqual((rc, err), (0, b""), page)
         for k, table in enumerate(tables):
             self.assertEqual(self.tree.read(f"{page}/back/t{k}.tbl"), table, f"{page} t{k}")
@@ -90,7 +91,8 @@ class EditTest(Case):
     """A translator's UTF-8 edit becomes the page's bytes."""
 
     def test_letters_of_the_page_become_its_bytes(self):
-        rows = [("1252", "Das Moor – Grüße<13><10>€", b"Das Moor \x96 Gr\xfc\xdfe\r\n\x80"),
+        rows = [("1252", "Das Moor – Grüße<13><10>€",
+                 b"Das Moor \x96 Gr\xfc\xdfe\r\n\x80"),
                 ("866", "Болото", "Болото".encode("cp866")),
                 ("koi8-r", "Болото", "Болото".encode("koi8_r")),
                 ("iso-8859-7", "Βάλτος", "Βάλτος".encode("iso8859_7")),
@@ -105,7 +107,8 @@ class EditTest(Case):
 
     def test_a_utf8_mark_is_dropped_and_utf16_with_its_mark_is_read(self):
         text = "Grüße\r\nà"
-        for data in (b"\xef\xbb\xbf" + text.encode("utf-8"), b"\xff\xfe" + text.encode("utf-16-le"),
+        for data in (b"\xef\xbb\xbf" + text.encode("utf-8"),
+                     b"\xff\xfe" + text.encode("utf-16-le"),
                      b"\xfe\xff" + text.encode("utf-16-be")):
             with self.subTest(data=data[:2]):
                 self.tree.write("m.txt", data)
