@@ -244,6 +244,34 @@ TEST(ConvertTest, ASourceChangedSinceItWasReadAheadIsReadAgain) {
   }
 }
 
+// A save by this run over a later source, to the same length within one
+// tick of a coarse clock, leaves that source's stamp as it was: only the
+// disk's record of what its saves went over tells it was changed.
+TEST(ConvertTest, ASourceSavedOverWithinOneTickIsReadAgain) {
+  for (const Direction* direction : {&kExport, &kImport}) {
+    SCOPED_TRACE(direction == &kExport ? "export" : "import");
+    const bool exports = direction == &kExport;
+    IdentityDisk disk;
+    disk.saves_keep_stamps = true;
+    const std::string source = NativePath("a"), destination = NativePath("b");
+    disk.AddFile(source, exports ? Tbl({"old"}) : "old");
+    Conversion conversion(disk, *direction, {SourcePath(source), DestinationPath(destination)});
+    ASSERT_TRUE(conversion.PrepareEarly());
+    FileStamp before, after;
+    ASSERT_TRUE(disk.RegularFileStamp(source, &before));
+    SysError error = 0;
+    ASSERT_TRUE(disk.ReplaceFile(source, exports ? Tbl({"new"}) : "new", SaveAccess::ReadWrite,
+                                 &error));
+    ASSERT_TRUE(disk.RegularFileStamp(source, &after));
+    ASSERT_EQ(after, before) << "the stamp alone cannot tell";
+    RecordingReporter reporter;
+    conversion.Run(reporter);
+    std::string written;
+    ASSERT_TRUE(disk.Contents(destination, &written));
+    EXPECT_EQ(written, exports ? "new" : Tbl({"new"}));
+  }
+}
+
 TEST(ConvertTest, NothingButAPlainRegularFileIsReadAhead) {
   // A disk that cannot tell files apart, like a link, a device or a FIFO,
   // whose bytes a read ahead would take: all is left to the turn.
