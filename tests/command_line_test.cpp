@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/process.h"
+#include "tbl/code_page.h"
 #include "test_memory_disk.h"
 
 namespace strforge {
@@ -194,13 +196,14 @@ TEST(ParseArgumentsTest, KeysThatSelectNoModeStandAnywhereAndAreNoPaths) {
 
 TEST(OptionKeyLinesTest, EveryKeyInItsFormsInColumnsThatFit) {
   const std::vector<std::string> posix = OptionKeyLines(kPosixCommands);
-  ASSERT_EQ(posix.size(), 5u);
-  EXPECT_EQ(posix[0].substr(0, 25), "/check    --check        ");
-  EXPECT_EQ(posix[3].substr(0, 25), "/quiet    -q, --quiet    ");
-  EXPECT_EQ(posix[4].substr(0, 25), "/version  -V, --version  ");
+  ASSERT_EQ(posix.size(), 6u);
+  EXPECT_EQ(posix[0].substr(0, 27), "/check    --check          ");
+  EXPECT_EQ(posix[3].substr(0, 27), "/quiet    -q, --quiet      ");
+  EXPECT_EQ(posix[4].substr(0, 27), "/version  -V, --version    ");
+  EXPECT_EQ(posix[5].substr(0, 27), "/cp:NAME  --codepage=NAME  ");
   for (const std::string& line : posix) EXPECT_LE(line.size(), 79u) << line;
   const std::vector<std::string> windows = OptionKeyLines(kWindowsCommands);
-  ASSERT_EQ(windows.size(), 5u);
+  ASSERT_EQ(windows.size(), 6u);
   EXPECT_EQ(windows[2].substr(0, 11), "/keep     a");
 }
 
@@ -311,11 +314,11 @@ TEST_F(RefuseExpandedMaskTest, ADestinationThatIsASourceOfTheMode) {
 TEST_F(RefuseExpandedMaskTest, AnArgumentThatLooksLikeAKeyIsExplained) {
   const std::string posix_keys =
       " is not a key (the keys are /e, /i, /?, -e, -i, -?, -h, /check, --check, /strict, "
-      "--strict, /keep, --keep-going, /quiet, -q, --quiet, /version, -V, --version, --help); it "
-      "was read as a path";
+      "--strict, /keep, --keep-going, /quiet, -q, --quiet, /version, -V, --version, /cp:NAME, "
+      "--codepage=NAME, --help); it was read as a path";
   const std::string windows_keys =
-      " is not a key (the keys are /e, /i, /?, /check, /strict, /keep, /quiet, /version); it "
-      "was read as a path";
+      " is not a key (the keys are /e, /i, /?, /check, /strict, /keep, /quiet, /version, "
+      "/cp:NAME); it was read as a path";
   const struct {
     Args arguments;
     const CommandStyle& style;
@@ -357,6 +360,86 @@ TEST_F(RefuseExpandedMaskTest, TheWindowsStyleRefusesNothing) {
     EXPECT_EQ(Refusal(arguments, kWindowsCommands), "");
   }
   EXPECT_TRUE(disk_.calls.empty());
+}
+
+}  // namespace
+}  // namespace strforge
+
+namespace strforge {
+namespace {
+
+// The page a line names, by its number; 0 for none.
+unsigned PageOf(const ParsedCommandLine& parsed) {
+  return parsed.options.code_page ? parsed.options.code_page->Number() : 0;
+}
+
+TEST(ParseArgumentsTest, TheCodePageIsAKeyAnywhereWithItsName) {
+  const struct {
+    Args arguments;
+    unsigned page;  // in the POSIX style
+    const char* tbl;
+    const char* txt;
+    bool valid;
+    unsigned windows_page;  // the same line in the Windows style
+    bool windows_valid;
+  } cases[] = {
+      {{"/cp:1252", "/e", "a.tbl", "b.txt"}, 1252, "a.tbl", "b.txt", true, 1252, true},
+      {{"/e", "a.tbl", "/CP:koi8-r", "b.txt"}, 20866, "a.tbl", "b.txt", true, 20866, true},
+      {{"/i", "*.txt", "/cp:866", "/cp:utf-8"}, 65001, "", "*.txt", true, 65001, true},
+      // The "-" forms on POSIX only; elsewhere they are paths.
+      {{"/e", "a.tbl", "b.txt", "--codepage=latin1"}, 28591, "a.tbl", "b.txt", true, 0, true},
+      {{"/e", "a.tbl", "--codepage", "936", "b.txt"}, 936, "a.tbl", "b.txt", true, 0, true},
+      {{"--codepage", "1251", "/i", "a.txt", "b.tbl"}, 1251, "b.tbl", "a.txt", true, 0, false},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    const ParsedCommandLine posix = ParseArguments(c.arguments, kPosixCommands);
+    EXPECT_EQ(PageOf(posix), c.page) << shown;
+    EXPECT_EQ(posix.tbl_path, c.tbl) << shown;
+    EXPECT_EQ(posix.txt_path, c.txt) << shown;
+    EXPECT_EQ(posix.valid, c.valid) << shown;
+    EXPECT_EQ(posix.refusal, "") << shown;
+    const ParsedCommandLine windows = ParseArguments(c.arguments, kWindowsCommands);
+    EXPECT_EQ(PageOf(windows), c.windows_page) << shown;
+    EXPECT_EQ(windows.valid, c.windows_valid) << shown;
+  }
+}
+
+TEST(ParseArgumentsTest, AnUnknownCodePageIsNamedWithTheNamesTaken) {
+  const std::string taken = "; it takes " + CodePageNamesInShort() +
+                            (AnsiCodePage() != 0 ? "; and ansi, the system's ANSI code page" : "");
+  const struct {
+    Args arguments;
+    std::string refusal;
+  } cases[] = {
+      {{"/e", "a.tbl", "b.txt", "/cp:klingon"}, "\"klingon\" is no code page this tool knows" + taken},
+      {{"/cp:", "/e", "a.tbl", "b.txt"}, "\"\" is no code page this tool knows" + taken},
+      {{"/e", "a.tbl", "b.txt", "/cp:iso-8859-12"},
+       "\"iso-8859-12\" is no code page this tool knows" + taken},
+      {{"/e", "a.tbl", "b.txt", "--codepage"}, "--codepage takes a value, and none follows it"},
+      {{"/e", "a.tbl", "b.txt", "/cp:\x1b[2J"}, "\"<27>[2J\" is no code page this tool knows" + taken},
+  };
+  for (const auto& c : cases) {
+    const ParsedCommandLine parsed = ParseArguments(c.arguments, kPosixCommands);
+    EXPECT_FALSE(parsed.valid) << c.refusal;
+    EXPECT_EQ(parsed.refusal, c.refusal);
+    EXPECT_EQ(parsed.options.code_page, nullptr);
+  }
+}
+
+// "ansi" is the system's ANSI code page, which a POSIX system does not have.
+TEST(ParseArgumentsTest, AnsiIsTheSystemsCodePage) {
+  const ParsedCommandLine parsed = ParseArguments({"/e", "a.tbl", "b.txt", "/cp:ANSI"});
+  if (AnsiCodePage() == 0) {
+    EXPECT_FALSE(parsed.valid);
+    EXPECT_EQ(parsed.refusal,
+              "/cp:ansi names the system's ANSI code page, which only Windows has; name the "
+              "game's code page instead, as in /cp:1252");
+  } else {
+    EXPECT_TRUE(parsed.valid) << parsed.refusal;
+    EXPECT_EQ(PageOf(parsed), AnsiCodePage());
+  }
 }
 
 }  // namespace

@@ -248,6 +248,45 @@ TEST(FailureWordingTest, FailureLinesFromTheOperations) {
        },
        tbl + ": entry 1 (line 2), the last, is 65,536 bytes long, more than the 65,535 that "
              "the format holds in its last entry; nothing was written (code 9)"},
+      {"10: a character the code page cannot hold",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "ok\r\nDas Moor \xE2\x86\x92 Gr\xC3\xBC\xC3\x9F" "e");
+         t.TxtCodePage = FindCodePage("1252");
+         t.LoadTxt(txt);
+       },
+       txt + ": line 2, column 10: the character U+2192 (\xE2\x86\x92) is not in code page 1252 "
+             "(windows-1252), so no byte of the table can stand for it, and nothing was "
+             "imported; write the byte it stands for as <n>, or import with /cp: naming the "
+             "code page that the game's release uses (code 10)"},
+      {"10: a control character the code page cannot hold is not shown",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "\xC2\x85");
+         t.TxtCodePage = FindCodePage("1252");
+         t.LoadTxt(txt);
+       },
+       txt + ": line 1, column 1: the character U+0085 is not in code page 1252 (windows-1252), "
+             "so no byte of the table can stand for it, and nothing was imported; write the "
+             "byte it stands for as <n>, or import with /cp: naming the code page that the "
+             "game's release uses (code 10)"},
+      {"10: bytes that are no UTF-8",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "a\nb\xFC\xE2\x80");
+         t.TxtCodePage = FindCodePage("866");
+         t.LoadTxt(txt);
+       },
+       txt + ": line 2, column 2: the byte FC is not UTF-8, which the text file must be to be "
+             "read through code page 866 (ibm866), so nothing was imported; save the file as "
+             "UTF-8, or import it without /cp: if it holds the game's 8-bit bytes as they stand "
+             "(code 10)"},
+      {"10: half a surrogate pair in UTF-16",
+       [&](MemoryDisk& d, TTblFile& t) {
+         d.AddFile(txt, "\xFF\xFE" "a\0\r\0\n\0b\0\x3D\xD8"s);
+         t.TxtCodePage = FindCodePage("utf-8");
+         t.LoadTxt(txt);
+       },
+       txt + ": line 2, column 2: the UTF-16 text holds 3D D8, half of a surrogate pair without "
+             "its other half, or one byte at its end, so nothing was imported; save the file "
+             "again as UTF-8 (code 10)"},
       {"a hook that stops the load",
        [&](MemoryDisk& d, TTblFile& t) {
          d.AddFile(tbl, Head({6, 7}) + "abc");

@@ -165,6 +165,13 @@ TEST(TableWarningsTest, ImportWarningsAboutTheBytesOfTheFile) {
       "there; harmless if the game's own text holds them, otherwise make the edit again on a "
       "fresh export, in an editor set to the game's 8-bit code page";
   const std::string nul_end = "; remove the NUL, or write <0> where an entry needs that byte";
+  const std::string utf8_saved =
+      "the file begins with EF BB BF, the byte-order mark of UTF-8, and is UTF-8 throughout: "
+      "it was saved as UTF-8, and the tool reads 8-bit bytes as they stand, so entry 0 (line "
+      "1) gets these 3 bytes in front of its text";
+  const std::string utf8_advice =
+      "; import it with /cp: naming the game's code page (such as /cp:1252), or save it in "
+      "that code page (\"ANSI\" in Notepad)";
   struct Case {
     const char* name;
     std::string file;
@@ -198,7 +205,13 @@ TEST(TableWarningsTest, ImportWarningsAboutTheBytesOfTheFile) {
       {"NUL at the start of a line, the last byte", "a\r\n\0"s,
        {w + "line 2 begins with a NUL byte, which ends the text: the table gets 1 entry, and "
             "nothing follows the NUL" + nul_end}},
-      {"UTF-8 byte-order mark", "\xEF\xBB\xBFNew Game\r\nb",
+      // Saved as UTF-8: the mark alone is no harm to drop, the letters are.
+      {"UTF-8 byte-order mark before UTF-8 letters", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\n\xE2\x80\x93",
+       {w + utf8_saved + ", and each of its 3 letters outside ASCII the 2 to 4 bytes of its "
+            "UTF-8 form" + utf8_advice}},
+      {"UTF-8 byte-order mark before ASCII", "\xEF\xBB\xBFNew Game\r\nb",
+       {w + utf8_saved + utf8_advice}},
+      {"UTF-8 byte-order mark before 8-bit text", "\xEF\xBB\xBFNew G\xE4me\r\nb",
        {w + "the file begins with EF BB BF, the byte-order mark of UTF-8, and the tool reads "
             "8-bit bytes as they stand: entry 0 (line 1) gets these 3 bytes in front of its "
             "text; harmless if the game's own text begins so, otherwise save the file without a "
@@ -215,10 +228,8 @@ TEST(TableWarningsTest, ImportWarningsAboutTheBytesOfTheFile) {
         w + "entry 3 (line 4)" + fffd}},
       {"every kind in its order, then the entries' own",
        "\xEF\xBB\xBFx\r\n\r\ny\nz\0q\r\nw\xEF\xBF\xBD\r\n\0tail"s,
-       {w + "the file begins with EF BB BF, the byte-order mark of UTF-8, and the tool reads "
-            "8-bit bytes as they stand: entry 0 (line 1) gets these 3 bytes in front of its "
-            "text; harmless if the game's own text begins so, otherwise save the file without a "
-            "byte-order mark",
+       {w + utf8_saved + ", and its 1 letter outside ASCII the 2 to 4 bytes of its UTF-8 form" +
+            utf8_advice,
         w + "entry 2 (line 3)" + lone_lf,
         w + "entry 2 (line 3) holds a NUL byte, which ends the entry: the last 2 bytes of its "
             "line, from the NUL on, are dropped; remove the NUL, or write <0> where the entry "

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "cli/process.h"
 #include "cli/wording.h"
 #include "fsutil/paths.h"
+#include "tbl/code_page.h"
 
 namespace strforge {
 
@@ -59,6 +61,33 @@ std::string Set(ParsedCommandLine& parsed, std::string_view) {
   return std::string();
 }
 
+// The page a /cp: names, "ansi" being the system's own.
+std::string SetCodePage(ParsedCommandLine& parsed, std::string_view name) {
+  const CodePage* page = nullptr;
+  const unsigned ansi = AnsiCodePage();
+  if (SameFolded(name, "ansi")) {
+    if (ansi == 0) {
+      return "/cp:ansi names the system's ANSI code page, which only Windows has; name the "
+             "game's code page instead, as in /cp:1252";
+    }
+    page = CodePageByNumber(ansi);
+    if (!page) {
+      return "/cp:ansi names the system's ANSI code page, " + std::to_string(ansi) +
+             ", which this tool does not know; name the game's code page instead: " +
+             CodePageNamesInShort();
+    }
+  } else {
+    page = FindCodePage(name);
+  }
+  if (!page) {
+    return "\"" + PrintablePath(name) + "\" is no code page this tool knows; it takes " +
+           CodePageNamesInShort() +
+           (ansi != 0 ? "; and ansi, the system's ANSI code page" : "");
+  }
+  parsed.options.code_page = page;
+  return std::string();
+}
+
 std::string LongHelp(ParsedCommandLine& parsed, std::string_view) {
   parsed.mode = Help;
   parsed.options.long_help = true;
@@ -77,6 +106,8 @@ constexpr OptionKey kOptionKeys[] = {
      "no banner, no report lines"},
     {"/version", "-V", "--version", "", &Set<&RunOptions::version>,
      "the version line alone"},
+    {"/cp:", "", "--codepage", "NAME", &SetCodePage,
+     "the .txt in UTF-8, through the game's code page"},
     {"", "", "--help", "", &LongHelp, ""},
 };
 
@@ -87,7 +118,13 @@ FormMatch MatchForm(std::string_view argument, std::string_view form, bool takes
                     std::string_view* value) {
   if (form.empty()) return FormMatch::kNone;
   if (SameFolded(argument, form)) {
-    return takes_value ? FormMatch::kValueNext : FormMatch::kWhole;
+    if (!takes_value) return FormMatch::kWhole;
+    // "/cp:" alone carries an empty value, which names nothing.
+    if (form.back() == ':') {
+      *value = std::string_view();
+      return FormMatch::kValueInside;
+    }
+    return FormMatch::kValueNext;
   }
   if (!takes_value) return FormMatch::kNone;
   // "/cp:" carries its value after the colon, "--codepage" after "=".

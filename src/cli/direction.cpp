@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/table_warnings.h"
 #include "cli/warnings.h"
+#include "cli/wording.h"
 #include "fsutil/paths.h"
 
 namespace strforge {
@@ -51,6 +52,16 @@ const Direction kExport = {
                                 : "File \"%s\" was saved with error to \"%s\".",
                           {files.source.str(), files.destination.str()});
     },
+    .writes = [](const TTblFile& table) { return !table.Items.empty(); },
+    .checked_line = [](const FilePair& files, bool writes, uint64_t bytes) {
+      if (!writes) {
+        return FormatReport("File \"%s\" has no entries: nothing would be exported to \"%s\".",
+                            {files.source.str(), files.destination.str()});
+      }
+      return FormatReport("File \"%s\" would be exported to \"%s\" (", 
+                          {files.source.str(), files.destination.str()}) +
+             Count(bytes, "byte", "bytes") + ").";
+    },
     .batch_destination = [](const DestinationPath& dir, std::string_view rel) {
       std::string txt = IncludeTrailingBackslash(dir.str());
       txt += rel;
@@ -76,6 +87,12 @@ const Direction kImport = {
     },
     .saved_line = [](const FilePair& files, bool) {
       return FormatReport("File \"%s\" was successful saved.", {files.destination.str()});
+    },
+    // A .tbl file is written even for no entries.
+    .writes = [](const TTblFile&) { return true; },
+    .checked_line = [](const FilePair& files, bool, uint64_t bytes) {
+      return FormatReport("File \"%s\" would be saved (", {files.destination.str()}) +
+             Count(bytes, "byte", "bytes") + ").";
     },
     .batch_destination = [](const DestinationPath& dir, std::string_view rel) {
       std::string tbl = IncludeTrailingBackslash(dir.str());

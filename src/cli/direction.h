@@ -71,6 +71,8 @@ using StepOrder = std::array<Step, kStepCount>;
 
 struct Direction {
   StepOrder steps;
+  // The code page of the .txt side; null: its bytes as they stand.
+  const CodePage* code_page = nullptr;
 
   // What the steps do this way. Each either returns or raises the table's
   // exception.
@@ -81,6 +83,11 @@ struct Direction {
   TblForm saves;
   std::string (*loaded_line)(const FilePair& files);
   std::string (*saved_line)(const FilePair& files, bool saved);
+  // With /check, which saves nothing: whether the save would write a file
+  // (an export of a table without entries writes none), and the line in
+  // place of the saved line, with the size of what would be written.
+  bool (*writes)(const TTblFile& table);
+  std::string (*checked_line)(const FilePair& files, bool writes, uint64_t bytes);
 
   // The file a batch writes for the one it found at `rel` below the
   // directory it searched, under the destination directory `dir`.

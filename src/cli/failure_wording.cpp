@@ -1,6 +1,9 @@
 #include "cli/failure_wording.h"
 
+#include <cstdio>
+
 #include "cli/diagnostics.h"
+#include "cli/po_problem.h"
 #include "cli/wording.h"
 #include "fsutil/disk.h"
 
@@ -40,6 +43,41 @@ std::string Utf16Text(const TblFailure& f) {
          "was exported";
 }
 
+// "line 3, column 17: " for a place in a text file read through a code page.
+std::string TextPlace(const TblFailure& f) {
+  return "line " + Grouped(f.line) + ", column " + Grouped(f.column) + ": ";
+}
+
+// "code page 1252 (windows-1252)".
+std::string PageName(const TblFailure& f) {
+  return "code page " + std::to_string(f.code_page->Number()) + " (" + f.code_page->Name() + ")";
+}
+
+// "FC 6C": bytes in hexadecimal.
+std::string HexBytes(std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (char c : bytes) {
+    if (!hex.empty()) hex += ' ';
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 15];
+  }
+  return hex;
+}
+
+// A character the code page cannot hold, by its number and itself, where
+// it shows: a control would steer the terminal.
+std::string NotInPage(const TblFailure& f) {
+  char number[16];
+  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(f.character));
+  const bool shows = f.character >= 0x20 && !(f.character >= 0x7F && f.character <= 0x9F);
+  const std::string shown = shows ? " (" + f.text_bytes + ")" : std::string();
+  return TextPlace(f) + "the character " + number + shown + " is not in " + PageName(f) +
+         ", so no byte of the table can stand for it, and nothing was imported; write the "
+         "byte it stands for as <n>, or import with /cp: naming the code page that the "
+         "game's release uses";
+}
+
 // No default: a step added to the table does not compile until it is worded.
 std::string Reason(const TblFailure& f, std::string_view reason) {
   switch (f.step) {
@@ -60,6 +98,7 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
     case TblStep::kLoadTblReadOffsets:
     case TblStep::kLoadTblReadEntries:
     case TblStep::kLoadTxtRead:
+    case TblStep::kLoadPoRead:
       return WithReason(ReadStopped(f), f, reason);
     case TblStep::kLoadTblOffsetOrder:
       return "offset " + Grouped(f.index) + " (" + Grouped(f.offset) +
@@ -86,6 +125,13 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
       return "the table has no entries; the file holds only a count of 0";
     case TblStep::kLoadTxtOpen:
       return WithReason("cannot open the text file for reading", f, reason);
+    case TblStep::kLoadPoOpen:
+      return WithReason("cannot open the PO file for reading", f, reason);
+    case TblStep::kLoadPoEmpty:
+    case TblStep::kLoadPoMalformed:
+    case TblStep::kLoadPoNotInPage:
+    case TblStep::kLoadPoNotUtf8:
+      return PoProblemText(f.po);
     case TblStep::kLoadTxtEmpty:
       return "the text file is empty; there is nothing to import";
     case TblStep::kLoadTxtFirstNul:
@@ -97,8 +143,24 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
              "they stand; save the file in the game's 8-bit code page, as it was exported";
     case TblStep::kLoadTxtUtf16Text:
       return Utf16Text(f);
+    case TblStep::kLoadTxtNotInPage:
+      return NotInPage(f);
+    case TblStep::kLoadTxtNotUtf8:
+      return TextPlace(f) + (f.text_bytes.size() == 1 ? "the byte " : "the bytes ") +
+             HexBytes(f.text_bytes) + (f.text_bytes.size() == 1 ? " is" : " are") +
+             " not UTF-8, which the text file must be to be read through " + PageName(f) +
+             ", so nothing was imported; save the file as UTF-8, or import it without /cp: "
+             "if it holds the game's 8-bit bytes as they stand";
+    case TblStep::kLoadTxtNotUtf16:
+      return TextPlace(f) + "the UTF-16 text holds " + HexBytes(f.text_bytes) +
+             ", half of a surrogate pair without its other half, or one byte at its end, so "
+             "nothing was imported; save the file again as UTF-8";
     case TblStep::kSaveTxtWrite:
       return WithReason("cannot write the text file", f, reason);
+    case TblStep::kRefusedWarned:
+      return Count(f.count, "warning", "warnings") +
+             " about this file above, and /strict fails a file that gets a warning; nothing "
+             "was written";
     case TblStep::kSaveRefused:
       return f.refusal;
   }

@@ -8,6 +8,7 @@
 #include "cli/failure_report.h"
 #include "cli/long_help.h"
 #include "cli/process.h"
+#include "cli/run_summary.h"
 #include "cli/warnings.h"
 #include "console/console.h"
 #include "console/terminal.h"
@@ -23,6 +24,32 @@ const char kInvalidParameters[] =
 
 // Any other failure of the library reaches the report with its own text.
 void ReportOtherFailure() {}
+
+// What the conversions did, for the summary and the exit code.
+RunTally Tally;
+
+// A batch ends with a summary line, and so does a single file's /check.
+bool Summarized() { return Tally.batch() || (Options.check && Tally.started()); }
+
+std::string SummaryLine() { return Tally.Summary(Options.check, WarningSummary()); }
+
+// The line that ends the run: the summary, or the warnings' count.
+void WriteRunSummary() {
+  if (Summarized()) {
+    WriteDiagnostic(SummaryLine());
+  } else {
+    WriteWarningSummary();
+  }
+}
+
+// Between the line of a failure that stopped the run and its report.
+void SummaryBeforeReport() {
+  try {
+    if (Summarized()) WriteDiagnosticAlone(SummaryLine());
+  } catch (...) {
+    // Out of memory: the report itself still follows.
+  }
+}
 
 // Whether the exit code tells what happened (see CommandStyle).
 bool OutcomeExitCodes() {
@@ -65,10 +92,12 @@ int Run() {
   Reporter& reporter = StdReporter(Options.quiet);
   switch (ConvertMode) {
     case Export:
-      ExportBatch(RealDisk(), reporter, SourcePath(TblPath), DestinationPath(TxtPath));
+      ExportBatch(RealDisk(), reporter, SourcePath(TblPath), DestinationPath(TxtPath), Options,
+                  &Tally);
       break;
     case Import:
-      ImportBatch(RealDisk(), reporter, SourcePath(TxtPath), DestinationPath(TblPath));
+      ImportBatch(RealDisk(), reporter, SourcePath(TxtPath), DestinationPath(TblPath), Options,
+                  &Tally);
       break;
     case Help:
       if (Options.long_help) {
@@ -80,7 +109,7 @@ int Run() {
     case Invalid:
       return RefuseCommandLine();
   }
-  return 0;
+  return OutcomeExitCodes() && !Tally.AllConverted() ? 1 : 0;
 }
 
 }  // namespace
@@ -98,15 +127,24 @@ int main(int argc, char** argv) {
     const int code = Run();
     FinishOutput();
     WriteWarningsLeftOut();
-    WriteWarningSummary();
+    WriteRunSummary();
+    // With /keep, the report of the first failure comes last, once.
+    if (Tally.first_failure()) {
+      try {
+        std::rethrow_exception(Tally.first_failure());
+      } catch (const Exception& failure) {
+        ReportFailure(failure, nullptr, true);
+      }
+    }
     return code;
   } catch (const Exception& failure) {
-    ReportFailure(failure);
+    ReportFailure(failure, &SummaryBeforeReport);
   } catch (const std::bad_alloc&) {
-    ReportFailure(OutOfMemory());
+    ReportFailure(OutOfMemory(), &SummaryBeforeReport);
   } catch (const std::exception& failure) {
     ReportFailure(Exception(0, 0, failure.what(),
-                            reinterpret_cast<const void*>(&ReportOtherFailure)));
+                            reinterpret_cast<const void*>(&ReportOtherFailure)),
+                  &SummaryBeforeReport);
   }
   return 0;
 }

@@ -28,6 +28,10 @@ uintptr_t ImageOffset(const void* address);
 // count), at least 1.
 unsigned UsableCpus();
 
+// The system's ANSI code page (Windows' GetACP), what the game reads its
+// text in; 0 where the system has none.
+unsigned AnsiCodePage();
+
 // Shows the failure report text to the user (the text has no final line
 // feed).
 void ShowFailureText(std::string_view text);

@@ -85,4 +85,7 @@ void ShowFailureText(std::string_view text) {
   WriteStandardError(lines);
 }
 
+// A POSIX system has no ANSI code page: its text has no one page.
+unsigned AnsiCodePage() { return 0; }
+
 }  // namespace strforge

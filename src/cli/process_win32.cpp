@@ -66,4 +66,6 @@ void ShowFailureText(std::string_view text) {
   MessageBoxA(nullptr, box.c_str(), nullptr, MB_TASKMODAL | MB_ICONERROR);
 }
 
+unsigned AnsiCodePage() { return GetACP(); }
+
 }  // namespace strforge

@@ -4,6 +4,8 @@
 
 namespace strforge {
 
+class CodePage;
+
 struct RunOptions {
   bool check = false;       // /check: every conversion in full, nothing written
   bool strict = false;      // /strict: a warning about a file fails that file
@@ -11,6 +13,9 @@ struct RunOptions {
   bool quiet = false;       // /quiet: no banner and no report lines
   bool version = false;     // /version: the version line and nothing else
   bool long_help = false;   // --help: the help screen, then every key
+  // /cp:NAME: the .txt is UTF-8 through the game's code page; null: bytes
+  // as they stand.
+  const CodePage* code_page = nullptr;
 };
 
 }  // namespace strforge

@@ -9,7 +9,8 @@ namespace {
 
 void AddTxtByteWarnings(const std::vector<std::string>& items, const TxtFindings& f,
                         WarningList* warnings) {
-  const std::string gets = "the table gets " + Count(items.size(), "entry", "entries");
+  const std::string gets =
+      "the table gets " + Count(items.size() + f.lines_past, "entry", "entries");
   struct Mark {
     const char* bytes;
     const char* name;
@@ -21,7 +22,22 @@ void AddTxtByteWarnings(const std::vector<std::string>& items, const TxtFindings
                         {"FE FF", "UTF-16 big-endian", 2}};
   const Mark& mark = marks[static_cast<size_t>(f.bom)];
   // UTF-16 text is refused by the load (TblStep::kLoadTxtUtf16Text).
-  if (f.bom != TxtBom::kNone) {
+  if (f.bom == TxtBom::kUtf8 && f.utf8_text) {
+    // The mark says the whole file is UTF-8, and so it is: dropping the
+    // mark alone would leave its letters in UTF-8, unseen.
+    const std::string letters =
+        f.utf8_letters == 0 ? std::string()
+        : f.utf8_letters == 1
+            ? ", and its 1 letter outside ASCII the 2 to 4 bytes of its UTF-8 form"
+            : ", and each of its " + Grouped(f.utf8_letters) +
+                  " letters outside ASCII the 2 to 4 bytes of its UTF-8 form";
+    warnings->Add("the file begins with EF BB BF, the byte-order mark of UTF-8, and is UTF-8 "
+                  "throughout: it was saved as UTF-8, and the tool reads 8-bit bytes as they "
+                  "stand, so " + EntryName(0) + " gets these 3 bytes in front of its text" +
+                  letters +
+                  "; import it with /cp: naming the game's code page (such as /cp:1252), or "
+                  "save it in that code page (\"ANSI\" in Notepad)");
+  } else if (f.bom != TxtBom::kNone) {
     warnings->Add("the file begins with " + std::string(mark.bytes) + ", the byte-order mark of " +
                   mark.name + ", and the tool reads 8-bit bytes as they stand: " + EntryName(0) +
                   " gets these " + Grouped(mark.length) +

@@ -12,6 +12,8 @@
 #include "fsutil/disk.h"
 #include "fsutil/paths.h"
 #include "base/exception.h"
+#include "tbl/code_page.h"
+#include "tbl/po_format.h"
 #include "tbl/txt_checks.h"
 
 namespace strforge {
@@ -38,6 +40,9 @@ enum TblErrorCode : uint32_t {
   kTblEmpty = 7,           // LoadTxt: no lines; SaveTbl: no entries
   kTblCannotWriteTxt = 8,  // SaveTxt: the file cannot be written
   kTblBeyondFormat = 9,    // SaveTbl: the entries do not fit the format
+  kTblNotInCodePage = 10,  // LoadTxt, LoadPo: text its code page cannot hold, or no UTF-8
+  kTblWarned = 11,         // a conversion that may not go on past its warnings
+  kTblMalformedPo = 12,    // LoadPo: a PO file that is not well-formed
 };
 
 // Where an operation of the table failed. Each step is raised at one place
@@ -71,8 +76,20 @@ enum class TblStep {
   kLoadTxtFirstNul,  // [7] no lines: its first byte is NUL
   kLoadTxtUtf16,     // [7] no lines: its first byte is the NUL of UTF-16 big-endian text
   kLoadTxtUtf16Text,  // [7] UTF-16 text, which 8-bit lines would cut at its NULs: utf16, bom
+  // Through a code page: code_page, line, column, text_bytes.
+  kLoadTxtNotInPage,  // [10] a character the page cannot hold: character
+  kLoadTxtNotUtf8,    // [10] bytes that are no UTF-8
+  kLoadTxtNotUtf16,   // [10] half a surrogate pair, or an odd last byte, in UTF-16 text
 
-  // SaveTxt.
+  // LoadPo.
+  kLoadPoOpen,        // [1] the file does not open: sys_error
+  kLoadPoRead,        // [1] it did not come back whole: bytes_read, file_size
+  kLoadPoEmpty,       // [7] not a single message: po
+  kLoadPoMalformed,   // [12] po
+  kLoadPoNotInPage,   // [10] text of entry po.index that po.page cannot hold: po
+  kLoadPoNotUtf8,     // [10] bytes that are no UTF-8, made by escapes: po
+
+  // SaveTxt (the template of the PO form too).
   kSaveTxtDirectory,  // [8] its directory could not be made: directory, sys_error
   kSaveTxtWrite,      // [8] the file cannot be written: sys_error
 
@@ -80,6 +97,10 @@ enum class TblStep {
   // destination, before a byte was written: refusal. The code is that
   // save's [8 or 6].
   kSaveRefused,
+
+  // RaiseWarned: [11] the table's user was told `count` warnings about the
+  // file at `path`, and may not write anything of it.
+  kRefusedWarned,
 };
 
 // What the last failure was about, with the figures that explain it. Kept
@@ -102,7 +123,14 @@ struct TblFailure {
   uint64_t entry_length = 0;     // its length, decoded
   TxtUtf16 utf16 = TxtUtf16::kNone;  // the UTF-16 text found
   TxtBom bom = TxtBom::kNone;        // and the byte-order mark before it
+  // Text that the code page of the .txt could not read.
+  const CodePage* code_page = nullptr;
+  uint64_t line = 0;                // from 1
+  uint64_t column = 0;              // in characters, from 1
+  char32_t character = 0;           // the character the page cannot hold
+  std::string text_bytes = {};      // the file's bytes there: that character, or no UTF-8
   std::string refusal = {};          // why the table's user refused the save
+  PoProblem po = {};                 // what is wrong with a PO file, and where
 };
 
 // The two forms a table is saved in.
@@ -134,6 +162,9 @@ class TTblFile {
   // What the last LoadTxt that read its file saw there that an export
   // never writes; the import's warnings tell it.
   TxtFindings Findings;
+  // The code page of the .txt form, whose text is UTF-8 through it; null:
+  // the .txt holds the entries' bytes as they stand.
+  const CodePage* TxtCodePage = nullptr;
 
   // Each returns true or raises the table's exception; SaveTxt returns
   // false, touching nothing, for a table without entries.
@@ -141,6 +172,18 @@ class TTblFile {
   bool SaveTbl(const std::string& path);
   bool LoadTxt(const std::string& path);
   bool SaveTxt(const std::string& path);
+
+  // The PO form (tbl/po_table.cpp). EncodePot gives the template of the
+  // entries, their texts through `page`; it is saved as a .txt is. LoadPo
+  // reads the entries from a PO file or template through `page`, firing
+  // OnLoadTxt, and notes in PoRead how many kept their original text.
+  std::string EncodePot(const CodePage& page, const PoTemplateHeader& header) const;
+  bool LoadPo(const std::string& path, const CodePage& page);
+  struct PoCounts {
+    uint64_t untranslated = 0;
+    uint64_t fuzzy = 0;
+    std::vector<uint64_t> lines;  // where the message of each entry begins
+  } PoRead;
 
   // The bytes of the saves, made before the write: SaveTxt(p) is
   // SaveTxtBytes(p, EncodeTxt()), SaveTbl(p) is SaveTblBytes(p,
@@ -178,6 +221,9 @@ class TTblFile {
 
   // Stores the code in the table's exception and throws that very object.
   [[noreturn]] void RaiseTblError(uint32_t code);
+  // Raises code 11 for the file at `path`, about which `warnings` warnings
+  // were given, before anything of its conversion is written.
+  [[noreturn]] void RaiseWarned(const std::string& path, uint64_t warnings);
 
   // The one exception object of this table (category 34).
   const Exception& TableException() const { return TheException(); }
@@ -188,6 +234,9 @@ class TTblFile {
   [[noreturn]] void Fail(TblFailure failure);
   [[noreturn]] void Fail(TblErrorCode code, TblStep step, TblFailure failure);
   void Fire(const TTblHook& hook, uint32_t index);
+  // The bytes of a .txt file, UTF-8 (or UTF-16 after its mark), as the
+  // bytes of TxtCodePage; fails with code 10 where they cannot be.
+  void ReadThroughCodePage(std::string* bytes, TblFailure& failure);
   // Keeps the stamp of the file a load has just read.
   void KeepStamp(InputFile& file) { has_loaded_stamp_ = file.Stamp(&loaded_stamp_); }
   // Made on first use: reaching it costs a throw, which a table that never

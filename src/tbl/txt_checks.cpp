@@ -1,5 +1,7 @@
 #include "tbl/txt_checks.h"
 
+#include "tbl/utf.h"
+
 namespace strforge {
 namespace {
 
@@ -10,11 +12,26 @@ constexpr size_t kUtf16Probe = 32;
 
 }  // namespace
 
+bool IsUtf8(std::string_view text, uint64_t* letters) {
+  *letters = 0;
+  size_t length = 0;
+  for (size_t at = 0; at < text.size(); at += length) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      length = 1;
+      continue;
+    }
+    if (NextUtf8(text, at, &length) == static_cast<char32_t>(-1)) return false;
+    ++*letters;
+  }
+  return true;
+}
+
 void CheckEncoding(std::string_view text, size_t first_line, TxtFindings* findings) {
   const std::string_view line = text.substr(0, first_line);
   size_t mark = 0;
   if (line.starts_with("\xEF\xBB\xBF")) {
     findings->bom = TxtBom::kUtf8;
+    findings->utf8_text = IsUtf8(text.substr(3), &findings->utf8_letters);
   } else if (line.starts_with("\xFF\xFE")) {
     findings->bom = TxtBom::kUtf16Little;
     mark = 2;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace strforge {
@@ -42,6 +43,10 @@ enum class TxtUtf16 : uint8_t { kNone, kLittle, kBig };
 struct TxtFindings {
   uint64_t file_size = 0;
   TxtBom bom = TxtBom::kNone;
+  // After a UTF-8 mark: whether the rest of the file is UTF-8 throughout,
+  // and how many letters outside ASCII it then holds.
+  bool utf8_text = false;
+  uint64_t utf8_letters = 0;
   TxtUtf16 utf16 = TxtUtf16::kNone;
   // Lines whose text holds an LF that does not come right after a CR.
   TxtSightings lone_lf;
@@ -58,11 +63,25 @@ struct TxtFindings {
   uint64_t unread = 0;
   // Lines whose text holds EF BF BD, the UTF-8 form of U+FFFD.
   TxtSightings replacement;
+
+  // The lines past the most that a table takes (kTblMostEntries), which the
+  // load counts and looks at but does not keep: how many, those that are
+  // empty (the file's last line aside), whether the last is, and those whose
+  // entries still hold escape text once decoded, the first of them kept.
+  uint64_t lines_past = 0;
+  TxtSightings empty_past;
+  bool last_empty_past = false;
+  TxtSightings escape_text_past;
+  std::string escape_text_entries[TxtSightings::kKept];
 };
 
 // The UTF-8 form of U+FFFD, the character an editor puts where it could
 // not read a byte.
 inline constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
+
+// Whether the text is UTF-8 throughout, with *letters the characters
+// outside ASCII it holds.
+bool IsUtf8(std::string_view text, uint64_t* letters);
 
 // Notes the byte-order mark that `text` begins with and whether its first
 // line, `first_line` bytes with all that a NUL drops from it, is UTF-16.

@@ -12,8 +12,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool import (BANNER, INVALID, Tree, parse_args, exported, imported, lines,  # noqa: E402
-                  loaded, missing, saved, summary, tbl)
+from tool import (BANNER, INVALID, Tree, batch_summary, parse_args, exported,  # noqa: E402
+                  imported, lines, loaded, missing, saved, summary, tbl)
 
 TOOL = None
 
@@ -66,12 +66,18 @@ class Case(unittest.TestCase):
     def run_tool(self, *args, cwd=None):
         return TOOL.run(args, cwd=cwd or self.tree.root)
 
-    def assertRun(self, args, stdout, code=0, cwd=None, warns=False):
+    def assertRun(self, args, stdout, code=0, cwd=None, warns=False, batch=None):
         """Standard output and the exit code; standard error empty, or only
-        warnings when `warns`."""
+        warnings when `warns`, and for a batch its summary line `batch` last."""
         rc, out, err = self.run_tool(*args, cwd=cwd)
         self.assertEqual(out, stdout)
         self.assertEqual(rc, code, err)
+        if batch is not None:
+            end = b"strforge: " + batch.encode("latin-1") + b"\n"
+            self.assertTrue(err.endswith(end), err)
+            self.assertRegex(err[:-len(end)], rb"\A(strforge: [^\n]*warning: [^\n]*\n)+\Z"
+                             if warns else rb"\A\Z")
+            return err
         if code == 0 and not warns:
             self.assertEqual(err, b"")
         if warns:
@@ -142,12 +148,14 @@ class CommandLineTest(Case):
         # "/e a /i b": b is the second path, read under /i, so it is the
         # .tbl destination; the .txt source is empty: the work directory.
         err = self.assertRun(["/e", "a", "/i", "b"], BANNER + lines(missing(self.p("") + TOOL.sep)),
-                             warns=True)
+                             code=TOOL.code(False), warns=True)
         self.assertIn(b": warning: this is a directory, not a file, so nothing was converted", err)
 
     def test_wildcard_in_a_directory_finds_nothing(self):
         self.tree.write("ab/b.tbl", tbl(b"x"))
-        err = self.assertRun(["/e", "a?" + TOOL.sep + "b.tbl"], BANNER, warns=True)
+        err = self.assertRun(["/e", "a?" + TOOL.sep + "b.tbl"], BANNER, warns=True,
+                             code=TOOL.code(False), batch=batch_summary(0, 0, warnings=summary(
+                                 2, directories=1)))
         self.assertIn(b"a wildcard works only in the last part of the source", err)
 
 
@@ -179,7 +187,7 @@ class SingleFileTest(Case):
                             re.escape(self.p("d" + TOOL.sep + "*.tbl.txt").encode()) + rb'"')):
             with self.subTest(name=name):
                 err = self.assertRun([mode, name, "out"], BANNER + lines(missing(self.p(name))),
-                                     warns=True)
+                                     code=TOOL.code(False), warns=True)
                 self.assertRegex(err, rb"\Astrforge: " + re.escape(self.p(name).encode()) +
                                  rb": warning: " + why + rb"\nstrforge: 1 warning about 1 file\n\Z")
         self.assertEqual(self.tree.files(), {})
@@ -212,7 +220,8 @@ class SingleFileTest(Case):
         self.tree.write("e.tbl", b"\x00\x00")
         self.assertRun(["/e", "e.tbl", "e.txt"], BANNER + lines(
             loaded(self.p("e.tbl")),
-            f'File "{self.p("e.tbl")}" was saved with error to "{self.p("e.txt")}".'))
+            f'File "{self.p("e.tbl")}" was saved with error to "{self.p("e.txt")}".'),
+            code=TOOL.code(False))
         self.assertFalse(os.path.exists(self.tree.at("e.txt")))
 
     def test_percent_in_a_path_is_printed_unchanged(self):
@@ -374,7 +383,8 @@ class BatchTest(Case):
     def test_export_tree_and_import_it_back(self):
         self.make_tree()
         rc, out, err = self.run_tool("/e", "in" + TOOL.sep + "*.tbl", "out")
-        self.assertEqual((rc, err), (0, b""))
+        three = b"strforge: " + batch_summary(3, 3).encode() + b"\n"
+        self.assertEqual((rc, err), (0, three))
         pairs = [("in/a.tbl", "out/a.tbl.txt"), ("in/sub/b.tbl", "out/sub/b.tbl.txt"),
                  ("in/sub/deeper/c.TBL", "out/sub/deeper/c.TBL.txt")]
         expected = b"".join(lines(loaded(self.p(s)), exported(self.p(s), self.p(d)))
@@ -386,7 +396,7 @@ class BatchTest(Case):
             self.assertEqual(out, BANNER + expected)
         self.assertEqual(self.tree.read("out/sub/b.tbl.txt"), b"b\r\n<0>")
         rc, out, err = self.run_tool("/i", "out" + TOOL.sep + "*.txt", "back" + TOOL.sep)
-        self.assertEqual((rc, err), (0, b""))
+        self.assertEqual((rc, err), (0, three))
         for s, _ in pairs:
             self.assertEqual(self.tree.read("back/" + s[3:]), self.tree.read(s))
 
@@ -404,7 +414,8 @@ class BatchTest(Case):
                       for s, d in (("in/D.TXT", "out/D.TXT"), ("in/sub/c.txt", "out/sub/c"))]
         got = err.decode("latin-1").split("\n")
         self.assertEqual(sorted(got[:-2]), sorted(not_tables))
-        self.assertEqual(got[-2:], ["strforge: " + summary(2, files=2), ""])
+        self.assertEqual(got[-2:], ["strforge: " + batch_summary(
+            4, 4, warnings=summary(2, files=2)), ""])
         self.assertEqual(sorted(f for f in self.tree.files() if f.startswith("out")),
                          sorted(os.path.join("out", f) for f in ("a.tbl", "B.TBL", "D.TXT",
                                                                  os.path.join("sub", "c"))))
@@ -414,18 +425,23 @@ class BatchTest(Case):
         for destination, where in (("o1", "o1/a.tbl.txt"), ("o2" + TOOL.sep, "o2/a.tbl.txt")):
             with self.subTest(destination=destination):
                 self.assertRun(["/e", "in" + TOOL.sep + "*.tbl", destination], BANNER + lines(
-                    loaded(self.p("in/a.tbl")), exported(self.p("in/a.tbl"), self.p(where))))
+                    loaded(self.p("in/a.tbl")), exported(self.p("in/a.tbl"), self.p(where))),
+                    batch=batch_summary(1, 1))
         # A wildcard source alone rebuilds the tree in the work directory.
         os.mkdir(self.tree.at("work"))
         self.assertRun(["/e", self.p("in") + TOOL.sep + "*.tbl"], BANNER + lines(
             loaded(self.p("in/a.tbl")), exported(self.p("in/a.tbl"), self.p("work/a.tbl.txt"))),
-            cwd=self.tree.at("work"))
+            cwd=self.tree.at("work"), batch=batch_summary(1, 1))
 
     def test_masks_match_whole_paths(self):
         self.make_tree()
         for mask in ("ab*.tbl", "x*" + TOOL.sep + "*.tbl", "*.none"):
             with self.subTest(mask=mask):
-                self.assertRun(["/e", "in" + TOOL.sep + mask, "out"], BANNER, warns=True)
+                rc, out, err = self.run_tool("/e", "in" + TOOL.sep + mask, "out")
+                self.assertEqual((rc, out), (TOOL.code(False), BANNER))
+                self.assertRegex(err, rb"\A(strforge: [^\n]*warning: [^\n]*\n)+strforge: "
+                                      rb"0 files: 0 converted, 0 failed, 0 missing; "
+                                      rb"[0-9]+ warnings? about 1 directory\n\Z")
         self.assertFalse(os.path.exists(self.tree.at("out")))
         # A mask may match the directory part: every path below in/ holding "sub".
         rc, out, _ = self.run_tool("/e", "in" + TOOL.sep + "*sub*.tbl", "out")
@@ -438,13 +454,14 @@ class BatchTest(Case):
         self.assertRun(["/e", "in" + TOOL.sep + "*", "out"], BANNER + lines(
             loaded(self.p("in/sub/b.tbl")),
             exported(self.p("in/sub/b.tbl"), self.p("out/sub/b.tbl.txt")),
-            missing(self.p("in/sub/"))))
+            missing(self.p("in/sub/"))), code=TOOL.code(False),
+            batch=batch_summary(2, 1, missing=1))
         self.assertTrue(os.path.isdir(self.tree.at("out/sub")))
 
     def test_destination_inside_the_source_tree(self):
         self.tree.write("in/a.tbl", tbl(b"a"))
         rc, out, err = self.run_tool("/e", "in" + TOOL.sep + "*", "in" + TOOL.sep + "out")
-        self.assertEqual((rc, err), (0, b""))
+        self.assertEqual((rc, err), (0, b"strforge: " + batch_summary(1, 1).encode() + b"\n"))
         self.assertEqual(out, BANNER + lines(
             loaded(self.p("in/a.tbl")), exported(self.p("in/a.tbl"), self.p("in/out/a.tbl.txt"))))
 
@@ -558,8 +575,9 @@ class EditingRecipeTest(Case):
 
 # The keys that "is not a key" lists.
 KEYS_POSIX = (b"/e, /i, /?, -e, -i, -?, -h, /check, --check, /strict, --strict, /keep, "
-              b"--keep-going, /quiet, -q, --quiet, /version, -V, --version, --help")
-KEYS_WINDOWS = b"/e, /i, /?, /check, /strict, /keep, /quiet, /version"
+              b"--keep-going, /quiet, -q, --quiet, /version, -V, --version, /cp:NAME, "
+              b"--codepage=NAME, --help")
+KEYS_WINDOWS = b"/e, /i, /?, /check, /strict, /keep, /quiet, /version, /cp:NAME"
 
 
 # What a refusal says on standard error, after "strforge: ".
@@ -676,12 +694,15 @@ class ShellHabitsTest(Case):
                     if len(outcome) > 3 and outcome[3] == "missing":  # why, then the count
                         self.assertIn(b": warning: there is no file to convert here: ", err)
                         self.assertTrue(err.endswith(b"1 warning about 1 file\n"), err)
-                    elif len(outcome) > 3:  # the search's warning, then the count
+                    elif len(outcome) > 3:  # the search's warning, then the summary
                         self.assertIn(b"so nothing was converted\n", err)
-                        self.assertTrue(err.endswith(b"1 warning about 1 directory\n"), err)
+                        self.assertTrue(err.endswith(b"0 files: 0 converted, 0 failed, 0 missing; "
+                                                     b"1 warning about 1 directory\n"), err)
                     else:
                         self.assertEqual(err, b"")
                     expected.update(outcome[2])
+                    code = TOOL.code(len(outcome) <= 3 and not any(
+                        line.endswith(" not exist.") for line in outcome[1]))
                 self.assertEqual(rc, code)
                 self.assertEqual(self.tree.files(), expected)
 

@@ -15,8 +15,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool import (BANNER, Tree, exported, lines, loaded, parse_args, summary,  # noqa: E402
-                  tbl)
+from tool import (BANNER, Tree, batch_summary, exported, lines, loaded,  # noqa: E402
+                  parse_args, summary, tbl)
 
 TOOL = None
 TABLES = 1000
@@ -80,7 +80,8 @@ class LateReaderTest(unittest.TestCase):
     def test_a_batch_writes_every_report_line_to_standard_output(self):
         names = self.make_batch(b"plain")
         code, out, err = self.run_late(["/e", self.p("in/*.tbl"), self.p("out")], "out")
-        self.assertEqual((code, err), (0, b""))
+        self.assertEqual((code, err),
+                         (0, b"strforge: " + batch_summary(TABLES, TABLES).encode() + b"\n"))
         self.assertTrue(out.startswith(BANNER), out[:100])
         got = out[len(BANNER):].split(b"\r\n")
         self.assertEqual(got[-1], b"")
@@ -108,7 +109,8 @@ class LateReaderTest(unittest.TestCase):
         self.assertTrue(all(p[len(b"strforge: "):].decode() in map(self.p, names) for p in shown))
         self.assertEqual(got[-3], b"strforge: warning: and 990 more files with text that an "
                                   b"import turns into a byte")
-        self.assertEqual(got[-2], b"strforge: " + summary(4 * TABLES, files=TABLES).encode())
+        self.assertEqual(got[-2], b"strforge: " + batch_summary(
+            TABLES, TABLES, warnings=summary(4 * TABLES, files=TABLES)).encode())
         self.assertEqual(len(out.split(b"\r\n")), 2 * TABLES + 1)
 
     def test_an_export_to_standard_output_writes_its_text_and_its_report_line(self):
