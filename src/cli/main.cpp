@@ -72,7 +72,8 @@ int RefuseCommandLine() {
 int Run() {
   // Reading the line prints nothing, so it may come before the banner.
   std::string refusal;
-  const bool valid = ParseCommandLine(&refusal);
+  std::vector<std::string> notes;
+  const bool valid = ParseCommandLine(&refusal, &notes);
   if (Options.version) {
     WriteText(std::string("strforge " STRFORGE_PROJECT_VERSION) +
               NativeCommands().version_line_end);
@@ -82,6 +83,7 @@ int Run() {
   // A standard output that cannot be written fails here, before any file
   // is converted.
   FlushOutput();
+  for (const std::string& note : notes) WriteDiagnostic(note);
   if (!valid) {
     // The reason above the line, so that the line is the last on the screen.
     if (!refusal.empty()) WriteDiagnostic(refusal);
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
     });
     const int code = Run();
     FinishOutput();
+    WriteWarningsLeftOut();
     WriteRunSummary();
     // With /keep, the report of the first failure comes last, once.
     if (Tally.first_failure()) {
