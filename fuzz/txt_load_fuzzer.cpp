@@ -13,6 +13,7 @@
 #include "fuzz_check.h"
 #include "tbl/codec.h"
 #include "tbl/tbl_file.h"
+#include "tbl/txt_format.h"
 #include "test_memory_disk.h"
 
 namespace {
@@ -108,9 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(found.nul_end_line == reference.nul_end_line);
   FUZZ_CHECK(found.unread == reference.unread);
   FUZZ_CHECK(found.lf_only_lines == reference.lf_only_lines);
-  FUZZ_CHECK(table.Items.size() == lines.size());
+  // Lines past the most a table takes are counted, not kept.
+  const size_t kept = std::min(lines.size(), strforge::kTblMostEntries);
+  FUZZ_CHECK(table.Items.size() == kept);
+  FUZZ_CHECK(found.lines_past == lines.size() - kept);
   std::string want;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; i < kept; ++i) {
     FUZZ_CHECK_BYTES(table.Items[i], strforge::DecodeSweepLiteral(lines[i]));
     if (i > 0) want += "\r\n";
     want += strforge::EncodeText(table.Items[i]);

@@ -25,6 +25,7 @@ class RecordingReporter : public Reporter {
   void Warning(std::string_view, std::string_view warning, WarningAbout) override {
     events.push_back("warning: " + std::string(warning));
   }
+  void Failure(std::string_view line) override { events.push_back("failure: " + std::string(line)); }
 
   std::vector<std::string> events;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/failure_wording.h"
 #include "cli/read_ahead.h"
 #include "cli/warnings.h"
 #include "fsutil/paths.h"
@@ -24,26 +25,91 @@ void WarnAboutSearch(Disk& disk, Reporter& reporter, const std::string& dir,
                      WarningAbout::Directory);
   }
   if (found.empty()) {
-    reporter.Warning(dir, NoMatchWarning(dir, mask, HasWildcards(dir)),
+    // Where "\\" separates, a "/" typed as a separator stays in the mask.
+    const bool slash_in_name =
+        NativePaths().separator != '/' && mask.find('/') != std::string::npos;
+    reporter.Warning(dir, NoMatchWarning(dir, mask, HasWildcards(dir), slash_in_name),
                      WarningAbout::Directory);
   }
 }
 
+// What a single file's conversion will not do that its user may think it
+// does, told before it: a source it reports missing, with the reason (the
+// report line says only "not exist"), and a new destination without a "."
+// that becomes a file, where a directory for a tree may have been meant
+// (a mask that the shell expanded into the one file it matched).
+// Returns how many it told, which /strict counts against the file.
+size_t WarnAboutSingleFile(Disk& disk, Reporter& reporter, const Direction& direction,
+                           const FilePair& files, bool writes) {
+  const std::string& source = files.source.str();
+  const bool exporting = direction.saves == TblForm::kTxt;
+  const char separator = NativePaths().separator;
+  if (!disk.FileExists(source)) {
+    std::string warning;
+    SysError error = 0;
+    if (source.size() > disk.PathLimit()) {
+      warning = PathTooLongWarning(source, disk.PathLimit());
+    } else if (disk.DirectoryExists(source)) {
+      warning = SourceIsADirectoryWarning(source, exporting, separator);
+    } else if (!disk.OpenForRead(source, &error)) {
+      warning = MissingSourceWarning(source, error != 0 ? disk.ErrorText(error) : "", error);
+    } else {
+      warning = MissingSourceWarning(source, "", 0);
+    }
+    reporter.Warning(source, warning, WarningAbout::File);
+    return 1;
+  }
+  const std::string& destination = files.destination.str();
+  const std::string name = ExtractNamePart(destination);
+  if (writes && !name.empty() && name.find('.') == std::string::npos &&
+      !disk.FileExists(destination) && !disk.DirectoryExists(destination)) {
+    reporter.Warning(destination, FileNotDirectoryWarning(destination, exporting, separator),
+                     WarningAbout::File);
+    return 1;
+  }
+  return 0;
+}
+
 // How many of the next conversions may be prepared while one is saved.
 constexpr size_t kReadAheadWindow = 8;
+
+// Runs one conversion and counts it. A failure goes on up, unless the run
+// goes on past it; then its line is reported and, with /keep, the first
+// failure is kept for the end of the run.
+void CountedRun(Disk& disk, Reporter& reporter, Conversion& conversion,
+                const DirectoryFailure* missing_directory, size_t warnings_before,
+                bool go_on, bool keep, RunTally& tally) {
+  const std::string& source = conversion.files().source.str();
+  try {
+    tally.Add(conversion.Run(reporter, missing_directory, warnings_before), source);
+  } catch (const TblException& failure) {
+    if (!go_on) {
+      tally.Failed(source);
+      throw;
+    }
+    const TblFailure& f = failure.Failure;
+    reporter.Failure(FailureLine(f, f.sys_error != 0 ? disk.ErrorText(f.sys_error) : ""));
+    tally.Failed(source, keep ? std::current_exception() : nullptr);
+  } catch (...) {
+    tally.Failed(source);
+    throw;
+  }
+}
 
 // Gathers every match of the source below its directory first, then
 // converts each one, so files written by this run are never picked up.
 // The conversions happen one by one, in order, as they are reported; only
 // the steps that read may be done earlier, by other threads.
 void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
-                 const FilePair& tree, std::optional<size_t> threads) {
+                 const FilePair& tree, std::optional<size_t> threads, const RunOptions& options,
+                 RunTally& tally) {
   const std::string dir = ExtractDirPart(tree.source.str());
   const std::string mask = ExtractNamePart(tree.source.str());
   std::vector<std::string> found;
   std::vector<SearchGap> gaps;
   FindFilesRecursive(disk, dir, mask, &found, NativePaths(), &gaps);
   WarnAboutSearch(disk, reporter, dir, mask, found, gaps);
+  tally.Start(found.size(), true);
   auto files_of = [&](size_t k) {
     return FilePair{SourcePath(found[k]),
                     direction.batch_destination(tree.destination,
@@ -56,7 +122,8 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
   });
   const size_t workers = found.size() < 2 ? 0 : threads ? *threads : ReadAheadThreads();
   ReadAhead<Conversion> ahead(found.size(), workers, kReadAheadWindow, [&](size_t k) {
-    auto conversion = std::make_unique<Conversion>(disk, direction, files_of(k), &written, k);
+    auto conversion =
+        std::make_unique<Conversion>(disk, direction, files_of(k), &written, k, options);
     if (!conversion->PrepareEarly()) conversion.reset();
     return conversion;
   });
@@ -69,7 +136,7 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     // with; the next file of it tries again.
     std::string destination_dir = ExtractDirPart(files.destination.str());
     DirectoryFailure failed;
-    if (destination_dir != ready_dir) {
+    if (!options.check && destination_dir != ready_dir) {
       ready_dir.clear();
       if (ForceDirectories(disk, destination_dir, NativePaths(), &failed)) {
         ready_dir = std::move(destination_dir);
@@ -80,9 +147,11 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     if (!warning.empty()) reporter.Warning(files.source.str(), warning, WarningAbout::File);
     std::unique_ptr<Conversion> conversion = ahead.Take(k);
     if (!conversion) {
-      conversion = std::make_unique<Conversion>(disk, direction, std::move(files), &written, k);
+      conversion =
+          std::make_unique<Conversion>(disk, direction, std::move(files), &written, k, options);
     }
-    conversion->Run(reporter, missing_directory);
+    CountedRun(disk, reporter, *conversion, missing_directory, warning.empty() ? 0 : 1,
+               options.check || options.keep_going, options.keep_going && !options.check, tally);
     ahead.Recycle(std::move(conversion));
   }
 }
@@ -90,33 +159,34 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
 }  // namespace
 
 void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
-                  const FilePair& files, std::optional<size_t> threads) {
+                  const FilePair& files, std::optional<size_t> threads,
+                  const RunOptions& options, RunTally* tally) {
+  RunTally own;
+  if (!tally) tally = &own;
   const FilePair expanded{SourcePath(ExpandPath(disk, files.source.str())),
                           DestinationPath(ExpandPath(disk, files.destination.str()))};
   if (!HasWildcards(expanded.source.str())) {
-    // A source missing for the length of its path alone is told why.
-    const std::string& source = expanded.source.str();
-    if (source.size() > disk.PathLimit() && !disk.FileExists(source)) {
-      reporter.Warning(source, PathTooLongWarning(source, disk.PathLimit()), WarningAbout::File);
-    }
-    ConvertFile(disk, reporter, direction, expanded);
+    const size_t warned = WarnAboutSingleFile(disk, reporter, direction, expanded, !options.check);
+    tally->Start(1, false);
+    Conversion conversion(disk, direction, expanded, nullptr, 0, options);
+    CountedRun(disk, reporter, conversion, nullptr, warned, options.check, false, *tally);
     return;
   }
-  ConvertTree(disk, reporter, direction, expanded, threads);
+  ConvertTree(disk, reporter, direction, expanded, threads, options, *tally);
 }
 
 void ExportBatch(Disk& disk, Reporter& reporter, const SourcePath& tbl,
-                 const DestinationPath& txt, const CodePage* code_page) {
+                 const DestinationPath& txt, const RunOptions& options, RunTally* tally) {
   Direction direction = kExport;
-  direction.code_page = code_page;
-  ConvertBatch(disk, reporter, direction, {tbl, txt});
+  direction.code_page = options.code_page;
+  ConvertBatch(disk, reporter, direction, {tbl, txt}, std::nullopt, options, tally);
 }
 
 void ImportBatch(Disk& disk, Reporter& reporter, const SourcePath& txt,
-                 const DestinationPath& tbl, const CodePage* code_page) {
+                 const DestinationPath& tbl, const RunOptions& options, RunTally* tally) {
   Direction direction = kImport;
-  direction.code_page = code_page;
-  ConvertBatch(disk, reporter, direction, {txt, tbl});
+  direction.code_page = options.code_page;
+  ConvertBatch(disk, reporter, direction, {txt, tbl}, std::nullopt, options, tally);
 }
 
 }  // namespace strforge

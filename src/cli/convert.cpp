@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "cli/diagnostics.h"
 #include "cli/failure_wording.h"
 #include "console/console.h"
 
@@ -17,6 +18,7 @@ class ConsoleReporter : public Reporter {
   void Warning(std::string_view path, std::string_view warning, WarningAbout about) override {
     WriteWarnings(path, {std::string(warning)}, about);
   }
+  void Failure(std::string_view line) override { WriteDiagnostic(line); }
 
  private:
   const bool quiet_;
@@ -42,9 +44,9 @@ const std::string* WrittenFiles::Find(const FileStamp& file) {
 }
 
 Conversion::Conversion(Disk& disk, const Direction& direction, FilePair files,
-                       WrittenFiles* written, size_t index)
+                       WrittenFiles* written, size_t index, const RunOptions& options)
     : disk_(disk), direction_(direction), files_(std::move(files)), written_(written),
-      index_(index), table_(NewTable()) {}
+      index_(index), options_(options), table_(NewTable()) {}
 
 std::unique_ptr<TTblFile> Conversion::NewTable() const {
   auto table = std::make_unique<TTblFile>(disk_);
@@ -64,28 +66,35 @@ bool Conversion::PrepareEarly() {
       return false;
     }
   }
+  // Nothing is written early for a save that /check skips, or that
+  // /strict is to refuse for the warnings it knows of.
+  const bool warned = !warnings_.empty() || !direction_.batch_warning(files_).empty();
+  if (options_.check || (options_.strict && warned)) return true;
   prepared_ = disk_.PrepareSave(files_.destination.str(), bytes_);
   return true;
 }
 
-void Conversion::Run(Reporter& reporter, const DirectoryFailure* missing_directory) {
+FileOutcome Conversion::Run(Reporter& reporter, const DirectoryFailure* missing_directory,
+                        size_t warnings_before) {
   missing_directory_ = missing_directory;
+  warnings_before_ = warnings_before;
   try {
-    RunSteps(reporter);
+    return RunSteps(reporter);
   } catch (const std::bad_alloc&) {
     DiagnoseOutOfMemory(files_.source.str());
     throw;
   }
 }
 
-void Conversion::RunSteps(Reporter& reporter) {
+FileOutcome Conversion::RunSteps(Reporter& reporter) {
   // A source gone or replaced since it was read early is converted as if
   // nothing had been read: reported missing, say.
   if (done_[static_cast<size_t>(Step::kExamine)] && !StillCurrent()) Restart();
   for (Step step : direction_.steps) {
     if (done_[static_cast<size_t>(step)]) continue;
-    if (!Do(step, reporter)) return;
+    if (!Do(step, reporter)) return FileOutcome::kMissing;  // only the examination ends it
   }
+  return saved_ ? FileOutcome::kConverted : FileOutcome::kNotSaved;
 }
 
 bool Conversion::ReadStep(Step step, bool early) {
@@ -123,15 +132,22 @@ bool Conversion::Do(Step step, Reporter& reporter) {
       for (const std::string& warning : warnings_) {
         reporter.Warning(source, warning, WarningAbout::File);
       }
+      // With /strict a file that got a warning fails here, before any of
+      // it is written.
+      if (options_.strict && warnings_before_ + warnings_.size() > 0) {
+        table_->RaiseWarned(source, warnings_before_ + warnings_.size());
+      }
       return true;
     case Step::kReportLoaded:
       reporter.Line(direction_.loaded_line(files_));
       return true;
     case Step::kSave:
-      saved_ = Save();
+      // /check examines no destination and writes nothing.
+      saved_ = options_.check ? direction_.writes(*table_) : Save();
       return true;
     case Step::kReportSaved:
-      reporter.Line(direction_.saved_line(files_, saved_));
+      reporter.Line(options_.check ? direction_.checked_line(files_, saved_, bytes_.size())
+                                   : direction_.saved_line(files_, saved_));
       return true;
     default:
       return false;  // the early steps are above
@@ -178,9 +194,9 @@ void Conversion::Restart() {
   bytes_ = std::string();
 }
 
-void ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
-                 const FilePair& files) {
-  Conversion(disk, direction, files).Run(reporter);
+FileOutcome ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
+                    const FilePair& files, const RunOptions& options) {
+  return Conversion(disk, direction, files, nullptr, 0, options).Run(reporter);
 }
 
 void ExportFile(Disk& disk, Reporter& reporter, const SourcePath& tbl,

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "cli/direction.h"
+#include "cli/run_options.h"
+#include "cli/run_summary.h"
 #include "cli/warnings.h"
 #include "fsutil/disk.h"
 #include "tbl/tbl_file.h"
@@ -32,6 +34,9 @@ class Reporter {
   // A warning line about `path` (its "PATH: warning: " head included), for
   // standard error, counted for the line that ends the run.
   virtual void Warning(std::string_view path, std::string_view warning, WarningAbout about) = 0;
+  // The line that explains why a file failed (without "strforge: "), for
+  // standard error, where the run goes on past the failure.
+  virtual void Failure(std::string_view line) = 0;
 };
 
 // Report lines through the process's console, warnings as diagnostics;
@@ -73,9 +78,11 @@ class Conversion {
  public:
   // A save over the source itself is refused; so is one over a file in
   // `written`, which learns of the file this conversion of its source
-  // `index` writes.
+  // `index` writes. Of `options`, /check skips the save (and reports what
+  // it would write), /strict fails a file that got a warning.
   Conversion(Disk& disk, const Direction& direction, FilePair files,
-             WrittenFiles* written = nullptr, size_t index = 0);
+             WrittenFiles* written = nullptr, size_t index = 0,
+             const RunOptions& options = RunOptions());
   Conversion(const Conversion&) = delete;
   Conversion& operator=(const Conversion&) = delete;
 
@@ -93,15 +100,18 @@ class Conversion {
   // The conversion, in order: every step not done early, on this thread.
   // Raises what a step raises; memory exhausted is told with the source's
   // path first. Given the directory that could not be made for the
-  // destination, the save fails with it.
-  void Run(Reporter& reporter, const DirectoryFailure* missing_directory = nullptr);
+  // destination, the save fails with it. `warnings_before` counts the
+  // warnings about the file given before it was run, which /strict counts
+  // with its own.
+  FileOutcome Run(Reporter& reporter, const DirectoryFailure* missing_directory = nullptr,
+              size_t warnings_before = 0);
 
  private:
   // The steps that only read; false when the conversion ends there.
   bool ReadStep(Step step, bool early);
   // Runs one step in order; false when the conversion ends there.
   bool Do(Step step, Reporter& reporter);
-  void RunSteps(Reporter& reporter);
+  FileOutcome RunSteps(Reporter& reporter);
   // The save: the destination examined, refused where it is the source or
   // a file this run wrote, else written. False where the table has
   // nothing to save.
@@ -121,6 +131,7 @@ class Conversion {
   const FilePair files_;
   WrittenFiles* const written_;
   const size_t index_;
+  const RunOptions options_;
 
   std::array<bool, kStepCount> done_{};  // by step, done early
   FileStamp source_stamp_;               // the source, before it was read early
@@ -130,11 +141,12 @@ class Conversion {
   std::unique_ptr<PreparedSave> prepared_;  // the ticket of the save written early
   bool saved_ = false;
   const DirectoryFailure* missing_directory_ = nullptr;  // for the save
+  size_t warnings_before_ = 0;                           // for /strict
 };
 
 // Converts one file, all of it in order.
-void ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
-                 const FilePair& files);
+FileOutcome ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
+                    const FilePair& files, const RunOptions& options = RunOptions());
 
 // Converts the .tbl file `tbl` into the text file `txt`.
 void ExportFile(Disk& disk, Reporter& reporter, const SourcePath& tbl,

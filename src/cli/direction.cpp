@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/table_warnings.h"
 #include "cli/warnings.h"
+#include "cli/wording.h"
 #include "fsutil/paths.h"
 
 namespace strforge {
@@ -37,7 +38,8 @@ static_assert(EveryStepOnce(kExportSteps) && EveryStepOnce(kImportSteps));
 
 const Direction kExport = {
     .steps = kExportSteps,
-    .load = [](TTblFile& table, const SourcePath& tbl) { table.LoadTbl(tbl.str()); },
+    // The examination has found the file: the load does not look again.
+    .load = [](TTblFile& table, const SourcePath& tbl) { table.LoadFoundTbl(tbl.str()); },
     .check = [](std::string_view tbl, const TTblFile& table) {
       return ExportWarnings(tbl, table.Items);
     },
@@ -50,6 +52,16 @@ const Direction kExport = {
       return FormatReport(saved ? "File \"%s\" was successful exported to \"%s\"."
                                 : "File \"%s\" was saved with error to \"%s\".",
                           {files.source.str(), files.destination.str()});
+    },
+    .writes = [](const TTblFile& table) { return !table.Items.empty(); },
+    .checked_line = [](const FilePair& files, bool writes, uint64_t bytes) {
+      if (!writes) {
+        return FormatReport("File \"%s\" has no entries: nothing would be exported to \"%s\".",
+                            {files.source.str(), files.destination.str()});
+      }
+      return FormatReport("File \"%s\" would be exported to \"%s\" (", 
+                          {files.source.str(), files.destination.str()}) +
+             Count(bytes, "byte", "bytes") + ").";
     },
     .batch_destination = [](const DestinationPath& dir, std::string_view rel) {
       std::string txt = IncludeTrailingBackslash(dir.str());
@@ -76,6 +88,12 @@ const Direction kImport = {
     },
     .saved_line = [](const FilePair& files, bool) {
       return FormatReport("File \"%s\" was successful saved.", {files.destination.str()});
+    },
+    // A .tbl file is written even for no entries.
+    .writes = [](const TTblFile&) { return true; },
+    .checked_line = [](const FilePair& files, bool, uint64_t bytes) {
+      return FormatReport("File \"%s\" would be saved (", {files.destination.str()}) +
+             Count(bytes, "byte", "bytes") + ").";
     },
     .batch_destination = [](const DestinationPath& dir, std::string_view rel) {
       std::string tbl = IncludeTrailingBackslash(dir.str());

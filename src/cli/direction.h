@@ -76,6 +76,7 @@ struct Direction {
 
   // What the steps do this way. Each either returns or raises the table's
   // exception.
+  // The load, of a source that the examination has found.
   void (*load)(TTblFile& table, const SourcePath& source);
   std::vector<std::string> (*check)(std::string_view source, const TTblFile& table);
   std::string (*encode)(TTblFile& table, const DestinationPath& destination);
@@ -83,6 +84,11 @@ struct Direction {
   TblForm saves;
   std::string (*loaded_line)(const FilePair& files);
   std::string (*saved_line)(const FilePair& files, bool saved);
+  // With /check, which saves nothing: whether the save would write a file
+  // (an export of a table without entries writes none), and the line in
+  // place of the saved line, with the size of what would be written.
+  bool (*writes)(const TTblFile& table);
+  std::string (*checked_line)(const FilePair& files, bool writes, uint64_t bytes);
 
   // The file a batch writes for the one it found at `rel` below the
   // directory it searched, under the destination directory `dir`.

@@ -38,7 +38,7 @@ Exception OutOfMemory() {
   return Exception(0, 0, "Out of memory", reinterpret_cast<const void*>(&RaiseOutOfMemory));
 }
 
-void ReportFailure(const Exception& failure) {
+void ReportFailure(const Exception& failure, void (*before_report)(), bool explained) {
   try {
     FlushOutput();
   } catch (...) {
@@ -46,9 +46,9 @@ void ReportFailure(const Exception& failure) {
   }
   // A string-table failure is explained in one line above the report, whose
   // own text stays the same for every one of them.
-  if (const auto* table = dynamic_cast<const TblException*>(&failure)) {
-    DiagnoseFailure(table->Failure);
-  }
+  const auto* table = dynamic_cast<const TblException*>(&failure);
+  if (table && !explained) DiagnoseFailure(table->Failure);
+  if (before_report) before_report();
   ShowFailureText(FormatFailureReport("Exception", ModulePathOf(failure.Address),
                                       ImageOffset(failure.Address), failure.Message));
   std::exit(1);

@@ -16,8 +16,12 @@ namespace strforge {
 std::string FormatFailureReport(std::string_view class_name, std::string_view module,
                                 uintptr_t offset, std::string_view message);
 
-// Flushes standard output, shows the report and ends the process with 1.
-[[noreturn]] void ReportFailure(const Exception& failure);
+// Flushes standard output, explains a string-table failure in one line
+// (unless `explained`: its line stands already), calls `before_report` (a
+// batch's summary line, which never throws), shows the report and ends the
+// process with 1.
+[[noreturn]] void ReportFailure(const Exception& failure, void (*before_report)() = nullptr,
+                                bool explained = false);
 
 // The failure for memory exhausted.
 Exception OutOfMemory();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/diagnostics.h"
+#include "cli/po_problem.h"
 #include "cli/wording.h"
 #include "fsutil/disk.h"
 
@@ -97,6 +98,7 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
     case TblStep::kLoadTblReadOffsets:
     case TblStep::kLoadTblReadEntries:
     case TblStep::kLoadTxtRead:
+    case TblStep::kLoadPoRead:
       return WithReason(ReadStopped(f), f, reason);
     case TblStep::kLoadTblOffsetOrder:
       return "offset " + Grouped(f.index) + " (" + Grouped(f.offset) +
@@ -123,6 +125,13 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
       return "the table has no entries; the file holds only a count of 0";
     case TblStep::kLoadTxtOpen:
       return WithReason("cannot open the text file for reading", f, reason);
+    case TblStep::kLoadPoOpen:
+      return WithReason("cannot open the PO file for reading", f, reason);
+    case TblStep::kLoadPoEmpty:
+    case TblStep::kLoadPoMalformed:
+    case TblStep::kLoadPoNotInPage:
+    case TblStep::kLoadPoNotUtf8:
+      return PoProblemText(f.po);
     case TblStep::kLoadTxtEmpty:
       return "the text file is empty; there is nothing to import";
     case TblStep::kLoadTxtFirstNul:
@@ -148,6 +157,10 @@ std::string Reason(const TblFailure& f, std::string_view reason) {
              "nothing was imported; save the file again as UTF-8";
     case TblStep::kSaveTxtWrite:
       return WithReason("cannot write the text file", f, reason);
+    case TblStep::kRefusedWarned:
+      return Count(f.count, "warning", "warnings") +
+             " about this file above, and /strict fails a file that gets a warning; nothing "
+             "was written";
     case TblStep::kSaveRefused:
       return f.refusal;
   }

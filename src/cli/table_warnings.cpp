@@ -18,6 +18,17 @@ std::string EscapeTextIn(const std::string& entry, std::string* excerpt) {
   return "\"" + text + "\"";
 }
 
+// The entries of the table that `kept` names, then those of the lines
+// past them that the load only counted.
+TxtSightings Joined(const std::vector<size_t>& kept, const TxtSightings& past) {
+  TxtSightings all;
+  for (size_t i : kept) all.Add(i);
+  for (size_t n = 0; n < past.count && n < TxtSightings::kKept; ++n) all.Add(past.first[n].line);
+  all.count = kept.size() + past.count;
+  if (past.count > 0) all.last_line = past.last_line;
+  return all;
+}
+
 }  // namespace
 
 size_t FindEscapeText(std::string_view text, size_t* length) {
@@ -75,25 +86,39 @@ std::vector<std::string> ImportWarnings(std::string_view path,
                                         const TxtFindings& findings) {
   WarningList warnings(path);
   AddTxtByteWarnings(items, findings, &warnings);
+  // Past the entries that the table kept, the load noted what is told here.
+  const uint64_t entries = items.size() + findings.lines_past;
+  auto entry = [&](uint64_t i) -> const std::string& {
+    if (i < items.size()) return items[i];
+    const TxtSightings& past = findings.escape_text_past;
+    size_t n = 0;
+    while (n + 1 < TxtSightings::kKept && past.first[n].line != i) ++n;
+    return findings.escape_text_entries[n];
+  };
   // SaveTbl decodes every entry once more: what is still escape text after
   // the first decoding becomes a byte in the .tbl.
-  warnings.Each(EntriesWithEscapeText(items), [&](size_t i) {
-    std::string excerpt;
-    const std::string text = EscapeTextIn(items[i], &excerpt);
-    return EntryName(i) + " still holds " + text +
-           " after decoding, and the .tbl gets the byte it names instead" + excerpt;
-  });
+  warnings.Each(Joined(EntriesWithEscapeText(items), findings.escape_text_past),
+                [&](const TxtSighting& s) {
+                  std::string excerpt;
+                  const std::string text = EscapeTextIn(entry(s.line), &excerpt);
+                  return EntryName(s.line) + " still holds " + text +
+                         " after decoding, and the .tbl gets the byte it names instead" + excerpt;
+                });
   // An empty entry takes no bytes: its offset equals the next one, or the
   // file size when it is the last, and the reader refuses both.
   std::vector<size_t> empty = EmptyEntries(items);
-  const bool last_empty = !empty.empty() && empty.back() + 1 == items.size();
-  if (last_empty) empty.pop_back();
-  warnings.Each(empty, [](size_t i) {
+  bool last_empty = findings.last_empty_past;
+  if (findings.lines_past == 0) {
+    last_empty = !empty.empty() && empty.back() + 1 == items.size();
+    if (last_empty) empty.pop_back();
+  }
+  warnings.Each(Joined(empty, findings.empty_past), [](const TxtSighting& s) {
+    const uint64_t i = s.line;
     return EntryName(i) + " is empty: offsets " + Grouped(i) + " and " + Grouped(i + 1) +
            " of the .tbl come out equal, which the tool refuses to read back (code 2)";
   });
   if (last_empty) {
-    const size_t last = items.size() - 1;
+    const uint64_t last = entries - 1;
     warnings.Add(EntryName(last) + (last == 0 ? ", the only one" : ", the last") +
                  ", is empty: offset " + Grouped(last) +
                  " of the .tbl comes out equal to its size, which the tool refuses to read "

@@ -9,7 +9,8 @@ namespace {
 
 void AddTxtByteWarnings(const std::vector<std::string>& items, const TxtFindings& f,
                         WarningList* warnings) {
-  const std::string gets = "the table gets " + Count(items.size(), "entry", "entries");
+  const std::string gets =
+      "the table gets " + Count(items.size() + f.lines_past, "entry", "entries");
   struct Mark {
     const char* bytes;
     const char* name;

@@ -41,6 +41,10 @@ void TTblFile::RaiseTblError(uint32_t code) {
   Fail(std::move(failure));
 }
 
+void TTblFile::RaiseWarned(const std::string& path, uint64_t warnings) {
+  Fail(kTblWarned, TblStep::kRefusedWarned, TblFailure{.path = path, .count = warnings});
+}
+
 void TTblFile::Fail(TblErrorCode code, TblStep step, TblFailure failure) {
   failure.code = code;
   failure.step = step;

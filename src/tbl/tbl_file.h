@@ -13,6 +13,7 @@
 #include "fsutil/paths.h"
 #include "base/exception.h"
 #include "tbl/code_page.h"
+#include "tbl/po_format.h"
 #include "tbl/txt_checks.h"
 
 namespace strforge {
@@ -39,7 +40,9 @@ enum TblErrorCode : uint32_t {
   kTblEmpty = 7,           // LoadTxt: no lines; SaveTbl: no entries
   kTblCannotWriteTxt = 8,  // SaveTxt: the file cannot be written
   kTblBeyondFormat = 9,    // SaveTbl: the entries do not fit the format
-  kTblNotInCodePage = 10,  // LoadTxt: text its code page cannot hold, or no UTF-8
+  kTblNotInCodePage = 10,  // LoadTxt, LoadPo: text its code page cannot hold, or no UTF-8
+  kTblWarned = 11,         // a conversion that may not go on past its warnings
+  kTblMalformedPo = 12,    // LoadPo: a PO file that is not well-formed
 };
 
 // Where an operation of the table failed. Each step is raised at one place
@@ -78,7 +81,15 @@ enum class TblStep {
   kLoadTxtNotUtf8,    // [10] bytes that are no UTF-8
   kLoadTxtNotUtf16,   // [10] half a surrogate pair, or an odd last byte, in UTF-16 text
 
-  // SaveTxt.
+  // LoadPo.
+  kLoadPoOpen,        // [1] the file does not open: sys_error
+  kLoadPoRead,        // [1] it did not come back whole: bytes_read, file_size
+  kLoadPoEmpty,       // [7] not a single message: po
+  kLoadPoMalformed,   // [12] po
+  kLoadPoNotInPage,   // [10] text of entry po.index that po.page cannot hold: po
+  kLoadPoNotUtf8,     // [10] bytes that are no UTF-8, made by escapes: po
+
+  // SaveTxt (the template of the PO form too).
   kSaveTxtDirectory,  // [8] its directory could not be made: directory, sys_error
   kSaveTxtWrite,      // [8] the file cannot be written: sys_error
 
@@ -86,6 +97,10 @@ enum class TblStep {
   // destination, before a byte was written: refusal. The code is that
   // save's [8 or 6].
   kSaveRefused,
+
+  // RaiseWarned: [11] the table's user was told `count` warnings about the
+  // file at `path`, and may not write anything of it.
+  kRefusedWarned,
 };
 
 // What the last failure was about, with the figures that explain it. Kept
@@ -115,6 +130,7 @@ struct TblFailure {
   char32_t character = 0;           // the character the page cannot hold
   std::string text_bytes = {};      // the file's bytes there: that character, or no UTF-8
   std::string refusal = {};          // why the table's user refused the save
+  PoProblem po = {};                 // what is wrong with a PO file, and where
 };
 
 // The two forms a table is saved in.
@@ -154,8 +170,24 @@ class TTblFile {
   // false, touching nothing, for a table without entries.
   bool LoadTbl(const std::string& path);
   bool SaveTbl(const std::string& path);
+  // LoadTbl of a path that its caller has just found to name a file, not
+  // a directory: that look is not taken again, and the file is opened at
+  // once (one gone meanwhile fails to open, code 5).
+  bool LoadFoundTbl(const std::string& path);
   bool LoadTxt(const std::string& path);
   bool SaveTxt(const std::string& path);
+
+  // The PO form (tbl/po_table.cpp). EncodePot gives the template of the
+  // entries, their texts through `page`; it is saved as a .txt is. LoadPo
+  // reads the entries from a PO file or template through `page`, firing
+  // OnLoadTxt, and notes in PoRead how many kept their original text.
+  std::string EncodePot(const CodePage& page, const PoTemplateHeader& header) const;
+  bool LoadPo(const std::string& path, const CodePage& page);
+  struct PoCounts {
+    uint64_t untranslated = 0;
+    uint64_t fuzzy = 0;
+    std::vector<uint64_t> lines;  // where the message of each entry begins
+  } PoRead;
 
   // The bytes of the saves, made before the write: SaveTxt(p) is
   // SaveTxtBytes(p, EncodeTxt()), SaveTbl(p) is SaveTblBytes(p,
@@ -193,6 +225,9 @@ class TTblFile {
 
   // Stores the code in the table's exception and throws that very object.
   [[noreturn]] void RaiseTblError(uint32_t code);
+  // Raises code 11 for the file at `path`, about which `warnings` warnings
+  // were given, before anything of its conversion is written.
+  [[noreturn]] void RaiseWarned(const std::string& path, uint64_t warnings);
 
   // The one exception object of this table (category 34).
   const Exception& TableException() const { return TheException(); }

@@ -63,8 +63,12 @@ class TblBytes {
 }  // namespace
 
 bool TTblFile::LoadTbl(const std::string& path) {
+  if (!disk_.FileExists(path)) Fail(kTblNoFile, TblStep::kLoadTblFind, {.path = path});
+  return LoadFoundTbl(path);
+}
+
+bool TTblFile::LoadFoundTbl(const std::string& path) {
   TblFailure failure{.path = path};
-  if (!disk_.FileExists(path)) Fail(kTblNoFile, TblStep::kLoadTblFind, failure);
   std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
   if (!file) Fail(kTblCannotOpen, TblStep::kLoadTblOpen, failure);
   if (!file->HasSize()) {
@@ -104,6 +108,7 @@ bool TTblFile::LoadTbl(const std::string& path) {
   reach(table_end, TblStep::kLoadTblReadOffsets);
   // Up to here a failure leaves the table as it was.
   Items.resize(count);
+  Findings.lines_past = 0;  // a .tbl holds every entry it counts
   Offsets.resize(count);
 
   for (uint32_t i = 0; i < count; ++i) {
@@ -150,6 +155,17 @@ bool TTblFile::LoadTbl(const std::string& path) {
 
 std::string TTblFile::EncodeTbl(const std::string& path) {
   const size_t count = Items.size();
+  if (Findings.lines_past > 0) {
+    // A .txt of more lines than a table takes: the count and offsets of
+    // them all end past the byte where entry 0 would have to begin.
+    const uint64_t lines = count + Findings.lines_past;
+    Fail(kTblBeyondFormat, TblStep::kSaveTblEntryStart,
+         {.path = path,
+          .count = lines,
+          .index = 0,
+          .entry_start = 2 + 2 * lines,
+          .entry_length = DecodeText(Items[0]).size()});
+  }
 
   // Each entry is decoded straight behind the ones before it, so the table
   // is held once, not once more as a list of decoded entries. Decoding

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace strforge {
@@ -62,6 +63,16 @@ struct TxtFindings {
   uint64_t unread = 0;
   // Lines whose text holds EF BF BD, the UTF-8 form of U+FFFD.
   TxtSightings replacement;
+
+  // The lines past the most that a table takes (kTblMostEntries), which the
+  // load counts and looks at but does not keep: how many, those that are
+  // empty (the file's last line aside), whether the last is, and those whose
+  // entries still hold escape text once decoded, the first of them kept.
+  uint64_t lines_past = 0;
+  TxtSightings empty_past;
+  bool last_empty_past = false;
+  TxtSightings escape_text_past;
+  std::string escape_text_entries[TxtSightings::kKept];
 };
 
 // The UTF-8 form of U+FFFD, the character an editor puts where it could

@@ -37,6 +37,23 @@ bool TextEndsIn(std::string_view text, size_t from) {
   return false;
 }
 
+// A line past the most a table takes: counted, and noted as the import's
+// warnings need it, not kept. A line without '<' decodes to itself, and
+// an entry holds escape text exactly where decoding it again changes it.
+void NotePastLine(std::string_view line, uint64_t index, uint64_t* pending_empty,
+                  TxtFindings* findings) {
+  ++findings->lines_past;
+  // An empty line is noted once the next one shows it is not the last.
+  if (*pending_empty != 0) findings->empty_past.Add(*pending_empty - 1);
+  *pending_empty = line.empty() ? index + 1 : 0;
+  if (line.find('<') == std::string_view::npos) return;
+  std::string entry = DecodeText(line);
+  if (entry.find('<') == std::string::npos || DecodeText(entry) == entry) return;
+  TxtSightings& found = findings->escape_text_past;
+  if (found.count < TxtSightings::kKept) findings->escape_text_entries[found.count] = entry;
+  found.Add(index);
+}
+
 }  // namespace
 
 std::vector<std::string_view> SplitTxtLines(std::string_view text, TxtFindings* findings) {
@@ -54,8 +71,10 @@ std::vector<std::string_view> SplitTxtLines(std::string_view text, TxtFindings* 
   // its lines end at LF.
   const bool lf_ends = Next(p, end, '\r') == end && Next(p, end, '\n') != end;
   const char line_break = lf_ends ? '\n' : '\r';
+  uint64_t count = 0;
+  uint64_t pending_empty = 0;  // 1 + the index of an empty line past the kept ones
   while (p < end && *p != '\0') {
-    const uint64_t index = lines.size();
+    const uint64_t index = count++;
     const char* cr = static_cast<const char*>(std::memchr(p, line_break, end - p));
     const char* line_end = cr ? cr : end;
     if (index == 0) CheckEncoding(text, static_cast<size_t>(line_end - begin), findings);
@@ -65,7 +84,11 @@ std::vector<std::string_view> SplitTxtLines(std::string_view text, TxtFindings* 
       kept_end = nul;
       findings->nul_in_line.Add(index, static_cast<uint64_t>(line_end - nul));
     }
-    lines.emplace_back(p, kept_end - p);
+    if (index < kTblMostEntries) {
+      lines.emplace_back(p, kept_end - p);
+    } else {
+      NotePastLine(std::string_view(p, kept_end - p), index, &pending_empty, findings);
+    }
     if (std::memchr(p, '\n', kept_end - p)) findings->lone_lf.Add(index);
     if (replacement < p) replacement = NextReplacement(p, end);
     if (replacement < kept_end) findings->replacement.Add(index);
@@ -73,11 +96,12 @@ std::vector<std::string_view> SplitTxtLines(std::string_view text, TxtFindings* 
     p = cr + 1;
     if (!lf_ends && p < end && *p == '\n') ++p;
   }
-  if (p < end && *p == '\0' && !lines.empty()) {
-    findings->nul_end_line = lines.size();
+  findings->last_empty_past = pending_empty != 0;
+  if (p < end && *p == '\0' && count > 0) {
+    findings->nul_end_line = count;
     findings->unread = findings->file_size - static_cast<uint64_t>(p - begin) - 1;
   }
-  if (lf_ends) findings->lf_only_lines = lines.size();
+  if (lf_ends) findings->lf_only_lines = count;
   return lines;
 }
 

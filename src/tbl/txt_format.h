@@ -17,6 +17,14 @@ namespace strforge {
 // writes.
 std::vector<std::string_view> SplitTxtLines(std::string_view text, TxtFindings* findings);
 
+// The most entries a .tbl holds: the count and the offsets of one more
+// would end past byte 65,535, the last that an offset can name, where the
+// first entry would have to begin. SplitTxtLines gives at most this many
+// lines; it counts the rest in the findings, and notes of them what the
+// import's warnings tell, so that a file of millions of short lines costs
+// no more than a table.
+constexpr size_t kTblMostEntries = 32766;
+
 // LoadTxt reads a file larger than this in pieces, the first this large and
 // each later one as large as all before it, and stops after the piece in
 // which the text ends: a file whose text ends early costs at most this plus

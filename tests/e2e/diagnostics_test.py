@@ -19,8 +19,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool import (BANNER, Tree, parse_args, exported, imported, lines, loaded,  # noqa: E402
-                  missing, saved, saved_with_error, summary, tbl)
+from tool import (BANNER, Tree, batch_summary, parse_args, exported, imported,  # noqa: E402
+                  lines, loaded, missing, saved, saved_with_error, summary, tbl)
 
 TOOL = None
 
@@ -49,9 +49,10 @@ def system_reason(kind):
     """The system's words for the failures these tests provoke."""
     if TOOL.wine:
         return {"busy": "Sharing violation (system error 32)",
+                "long name": "File not found (system error 2)",  # too long a name for POSIX
                 "no directory": "Path not found (system error 3)",
                 "wildcard directory": "Invalid name (system error 123)"}[kind]
-    number = {"busy": errno.ENXIO, "no directory": errno.ENOENT,
+    number = {"busy": errno.ENXIO, "long name": errno.ENAMETOOLONG, "no directory": errno.ENOENT,
               "wildcard directory": errno.ENOENT}[kind]
     return f"{os.strerror(number)} (system error {number})"
 
@@ -93,14 +94,14 @@ class Case(unittest.TestCase):
     def run_tool(self, *args):
         return TOOL.run(args, cwd=self.tree.root)
 
-    def diagnostics(self, stderr, code):
+    def diagnostics(self, stderr, code, report=None):
         """The diagnostic lines of standard error, without their prefix;
-        below them the report's two lines unchanged when the run failed,
-        and nothing else."""
+        below them the report's two lines unchanged when the run failed
+        (`report`, by default for exit code 1), and nothing else."""
         got = stderr.decode("latin-1").split("\n")
         self.assertEqual(got[-1], "", stderr)  # every line ends with LF
         got = got[:-1]
-        if code == 1:
+        if code == 1 if report is None else report:
             self.assertGreaterEqual(len(got), 2, stderr)
             self.assertRegex(got[-2], REPORT)
             self.assertEqual(got[-1], MESSAGE)
@@ -110,11 +111,11 @@ class Case(unittest.TestCase):
             self.assertFalse(re.search(r"[\x00-\x1f\x7f]", line), line)
         return [line[len("strforge: "):] for line in got]
 
-    def check(self, args, stdout, stderr, code, files=None):
+    def check(self, args, stdout, stderr, code, files=None, report=None):
         rc, out, err = self.run_tool(*args)
         self.assertEqual(out, BANNER + lines(*stdout))
         self.assertEqual(rc, code, err)
-        self.assertEqual(self.diagnostics(err, code), stderr)
+        self.assertEqual(self.diagnostics(err, code, report), stderr)
         if files is not None:
             self.assertEqual(self.tree.files(), files)
 
@@ -321,6 +322,11 @@ class RefusedSaveTest(Case):
                                   self.p("in/b") + '", a name that does not end in .tbl, so it '
                                   'is probably not a string table\'s text; a mask such as '
                                   '"*.tbl.txt" leaves such files out')
+                    # The summary stands between the failure's line and its report.
+                    stderr.append(batch_summary(2, 0, failed=[self.p(source)], not_tried=1,
+                                                warnings=summary(1, files=1)))
+                elif name.startswith("a batch"):
+                    stderr.append(batch_summary(1, 0, failed=[self.p(source)]))
                 self.check([args[0]] + [self.rel(a) for a in args[1:]],
                            [re.sub(r"\{([^}]+)\}", lambda m: self.p(m.group(1)), line)
                             for line in stdout], stderr, 1, files=before)
@@ -345,7 +351,8 @@ class RefusedSaveTest(Case):
             self.assertEqual(rc, 1, err)
             self.assertEqual(self.diagnostics(err, rc), [WRITTEN_BEFORE.format(
                 self.p("out/" + second + ".txt"), self.p("in/" + first), self.p("in/" + second),
-                8)])
+                8), batch_summary(len(names), 1, failed=[self.p("in/" + second)],
+                                  not_tried=len(names) - 2)])
             self.assertEqual(os.listdir(self.tree.at("out")), [first + ".txt"])
             self.assertEqual(self.tree.read("out/" + first + ".txt"), first.encode())
             return
@@ -375,7 +382,9 @@ class RefusedSaveTest(Case):
                 expected["out/" + second] = written
                 self.check([key, self.rel(mask), "out"], stdout,
                            [WRITTEN_BEFORE.format(self.p("out/" + second), self.p(a), self.p(b),
-                                                  code)], 1, files=expected)
+                                                  code),
+                            batch_summary(3, 1, failed=[self.p(b)], not_tried=1)],
+                           1, files=expected)
                 self.assertTrue(os.path.islink(self.tree.at("out/" + second)))
 
 
@@ -471,7 +480,7 @@ class WarningTest(Case):
                   'import turns into a byte',
                   self.p("in/sub/b.tbl") + ': warning: entry 1 (line 2) holds "<2>", which an '
                   'import turns into a byte: "x<2>"']
-        end = [summary(2, files=2)]
+        end = [batch_summary(3, 3, warnings=summary(2, files=2))]
         got_out = out[len(BANNER):].decode("latin-1").split("\r\n")
         self.assertEqual(out[:len(BANNER)], BANNER)
         self.assertEqual(got_out[-1], "")
@@ -505,8 +514,41 @@ class RunWarningTest(Case):
             with self.subTest(typed):
                 self.check(["/e", self.rel(typed), "out"], [],
                            [self.p(dir) + TOOL.sep + ": " + found_nothing.format(mask) + hint,
-                            summary(1, directories=1)], 0)
+                            batch_summary(0, 0, warnings=summary(1, directories=1))],
+                           TOOL.code(False), report=False)
         self.assertEqual(self.tree.files(), {"in/a.tbl": tbl(b"a")})
+
+    def test_a_slash_in_a_windows_source(self):
+        # "\\" separates the parts of a path there: "in/*.tbl" is one name,
+        # which the search matches against whole paths.
+        if not TOOL.wine:
+            self.skipTest("\"/\" separates on POSIX")
+        self.tree.write("in/a.tbl", tbl(b"a"))
+        self.check(["/e", "in/*.tbl", "out"], [],
+                   [self.p("") + ': warning: no path in this directory or below it '
+                    'matches "in/*.tbl", so nothing was converted; this build separates the '
+                    'parts of a path with "\\", and a "/" is part of a name: write the source '
+                    'with "\\", as in "game\\data\\*.tbl"',
+                    batch_summary(0, 0, warnings=summary(1, directories=1))], 0)
+
+    def test_a_kind_of_warning_is_written_for_ten_files(self):
+        # A git checkout that turned every CR LF into LF: ten files' lines,
+        # then one that counts the rest, per kind; the summary counts all.
+        for k in range(13):
+            self.tree.write(f"in/{k:02}.tbl.txt", b"a\nb")
+        for k in range(11):
+            self.tree.write(f"in/bom{k:02}.tbl.txt", b"\xef\xbb\xbfa\r\nb")
+        rc, out, err = self.run_tool("/i", self.rel("in/*.tbl.txt"), "out")
+        self.assertEqual(rc, 0, err)
+        got = self.diagnostics(err, rc)
+        lf = [line for line in got if "but not a single CR" in line]
+        bom = [line for line in got if "the byte-order mark of UTF-8" in line]
+        self.assertEqual((len(lf), len(bom)), (10, 10))
+        self.assertEqual(got[-3:], ["warning: and 3 more files with LF line ends",
+                                    "warning: and 1 more file that begins with a byte-order mark",
+                                    batch_summary(24, 24, warnings=summary(24, files=24))])
+        self.assertEqual(len(got), 23)
+        self.assertEqual(self.tree.read("out/00.tbl"), tbl(b"a", b"b"))
 
     def test_a_directory_that_is_not_there(self):
         # A wildcard in a directory part leaves a name that is no directory.
@@ -518,7 +560,8 @@ class RunWarningTest(Case):
                     f'{dir}: warning: no path in this directory or below it matches "*.tbl", '
                     "so nothing was converted; a wildcard works only in the last part of the "
                     "source",
-                    summary(2, directories=1)], 0)
+                    batch_summary(0, 0, warnings=summary(2, directories=1))],
+                   TOOL.code(False), report=False)
 
     def test_a_source_whose_path_is_too_long(self):
         # A path as long as the build can open is only missing; one byte
@@ -526,12 +569,16 @@ class RunWarningTest(Case):
         for extra in (0, 1, 10):
             name = self.p("n" * (path_limit() + extra - len(self.p("n.tbl")) + 1) + ".tbl")
             self.assertEqual(len(name), path_limit() + extra)
-            warnings = [] if extra == 0 else [
+            warnings = [
+                # (its last part is longer than a POSIX name may be)
+                f"{name}: warning: there is no file to convert here: {system_reason('long name')}, "
+                "so nothing was converted" if extra == 0 else
                 f"{name}: warning: the path is {len(name):,} bytes long, longer than the "
                 f"{path_limit():,} bytes this build can open", summary(1, files=1)]
             for mode in ("/e", "/i"):
                 with self.subTest(mode=mode, extra=extra):
-                    self.check([mode, name, "out"], [missing(name)], warnings, 0)
+                    self.check([mode, name, "out"], [missing(name)], warnings,
+                               TOOL.code(False), report=False)
 
     def test_both_streams_in_one_pipe_keep_the_order_of_events(self):
         self.tree.write("in/a.tbl", tbl(b"plain"))
@@ -549,8 +596,8 @@ class RunWarningTest(Case):
                   warning + lines(loaded(b), exported(b, self.p("out/b.tbl.txt"))),
                   lines(loaded(c), exported(c, self.p("out/c.tbl.txt")))]
         if not TOOL.wine:  # elsewhere, the system's enumeration order
-            self.assertEqual(done.stdout, BANNER + b"".join(events) +
-                             b"strforge: " + summary(1, files=1).encode() + b"\n")
+            self.assertEqual(done.stdout, BANNER + b"".join(events) + b"strforge: " +
+                             batch_summary(3, 3, warnings=summary(1, files=1)).encode() + b"\n")
         else:
             self.assertIn(b"".join(events[1:2]), done.stdout)
 
@@ -656,7 +703,7 @@ class EditTest(Case):
         rc, out, err = self.run_tool("/i", self.rel("in/*.txt"), "out")
         self.assertEqual(rc, 0)
         got = self.diagnostics(err, rc)
-        self.assertEqual(got[-1], summary(2, files=2))
+        self.assertEqual(got[-1], batch_summary(3, 3, warnings=summary(2, files=2)))
         self.assertEqual(sorted(got[:-1]), [
             self.p("in/a.tbl.txt") + ": warning: " + LF_ENDS.format(10),
             self.p("in/sub/c.tbl.txt") + ": warning: the file begins with EF BB BF, the "
@@ -678,7 +725,8 @@ class EditTest(Case):
             self.tree.write(rel, data)
         for args in (["/e", self.rel("game/*.tbl"), "txt"], ["/i", self.rel("txt/*.txt"), "back"]):
             rc, _, err = self.run_tool(*args)
-            self.assertEqual((rc, err), (0, b""), args)
+            self.assertEqual((rc, err), (0, b"strforge: " + batch_summary(3, 3).encode() + b"\n"),
+                             args)
         self.assertEqual(self.tree.read("txt/uitext.tbl.txt"), GAME_TXT)
         for rel, data in tables.items():
             self.assertEqual(self.tree.read("back/" + rel[len("game/"):]), data)

@@ -1,7 +1,7 @@
 """The limits a user's machine sets on a process: the size of a file it may
 write (ulimit -f). A run under them fails as a run on a full disk does, or
 goes through; it is never killed without a report, and leaves nothing
-behind.
+behind. And the memory that an import takes of a file of many lines.
 
 Usage: limits_test.py EXE [--wine WINE_RUN]
 """
@@ -11,6 +11,7 @@ import resource
 import signal
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -125,6 +126,55 @@ class FileSizeLimitTest(Case):
         self.assertIn(self.too_large(8), err)
         self.assertEqual(self.tree.read("out.txt"),
                          (BANNER + lines(loaded(self.p("a.tbl"))) + TEXT)[:LIMIT])
+
+
+class ImportMemoryTest(Case):
+    # Before the lines past what a table takes were only counted, these
+    # took 250 and 500 MB.
+    BOUND_MB = 128
+
+    def run_measured(self, args):
+        """(exit code, standard output, standard error), and the peak
+        memory of the run's process in MiB."""
+        command = ([TOOL.wine] if TOOL.wine else []) + [TOOL.exe] + list(args)
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            process = subprocess.Popen(command, cwd=self.tree.root, stdin=subprocess.DEVNULL,
+                                       stdout=out, stderr=err)
+            _, status, usage = os.wait4(process.pid, 0)
+            out.seek(0)
+            err.seek(0)
+            return ((os.waitstatus_to_exitcode(status), out.read(), err.read()),
+                    usage.ru_maxrss / 1024)
+
+    def test_20_mb_of_short_lines_fail_with_code_9_in_bounded_memory(self):
+        size = 20 << 20
+        empty = "strforge: {}: warning: entry {} (line {}) is empty: offsets {} and {} of the " \
+                ".tbl come out equal, which the tool refuses to read back (code 2)"
+        for name, line in (("empty", b""), ("short", b"ab")):
+            with self.subTest(name):
+                source = self.tree.write(name + ".txt", (line + b"\r\n") * (size // (len(line) + 2)))
+                count = size // (len(line) + 2)
+                (rc, out, err), peak = self.run_measured(
+                    ["/i", self.p(name + ".txt"), self.p(name + ".tbl")])
+                self.assertEqual(rc, 1, err)
+                self.assertEqual(out, BANNER + lines(imported(self.p(name + ".txt"))))
+                said = err.decode("latin-1").split("\n")
+                warnings = []
+                if not line:
+                    txt = self.p(name + ".txt")
+                    warnings = [empty.format(txt, i, i + 1, i, i + 1) for i in range(3)] + [
+                        f"strforge: {txt}: warning: {count - 4:,} more entries like these, up to "
+                        f"entry {count - 2:,} (line {count - 1:,})",
+                        f"strforge: {txt}: warning: entry {count - 1:,} (line {count:,}), the "
+                        f"last, is empty: offset {count - 1:,} of the .tbl comes out equal to its "
+                        "size, which the tool refuses to read back (code 3)"]
+                self.assertEqual(said[:len(warnings) + 1], warnings + [
+                    f"strforge: {self.p(name + '.tbl')}: entry 0 (line 1) of {count:,} would "
+                    f"begin at byte {2 + 2 * count:,}, past byte 65,535, the last that a 16-bit "
+                    "offset can name; nothing was written (code 9)"])
+                self.assertLess(peak, self.BOUND_MB)
+                os.unlink(source)
+        self.assertEqual(self.tree.files(), {})
 
 
 def main():

@@ -39,6 +39,14 @@ class Tool:
             return banner + INVALID, said, 0
         return banner, said + INVALID + b"\n", 2
 
+    def code(self, all_converted, outcome_codes=False):
+        """The exit code of a run that ends without the failure report: on
+        POSIX (and on Windows when /check, /strict or /keep asks for it) 1
+        unless every file asked for was converted; 0 on Windows."""
+        if self.wine and not outcome_codes:
+            return 0
+        return 0 if all_converted else 1
+
     def report(self, stderr):
         """The failure report's two lines, with the variable parts checked."""
         lines = stderr.decode("latin-1").split("\n")
@@ -133,9 +141,30 @@ def missing(p):
 
 
 def summary(warnings, files=0, directories=0):
-    """The diagnostic line that ends a run that warned, without its prefix."""
-    def counted(n, one, many):
-        return f"{n:,} {one if n == 1 else many}"
+    """The diagnostic line that ends a run that warned, without its prefix;
+    a batch folds it into its own line."""
     about = [counted(n, one, many) for n, one, many in
              ((files, "file", "files"), (directories, "directory", "directories")) if n]
     return f"{counted(warnings, 'warning', 'warnings')} about {' and '.join(about)}"
+
+
+def counted(n, one, many):
+    return f"{n:,} {one if n == 1 else many}"
+
+
+def batch_summary(files, converted, failed=(), missing=0, warnings="", checked=False,
+                  not_tried=0):
+    """The line that ends a batch, without its prefix: `failed` names the
+    files that failed (tool paths), `warnings` is the warnings' count
+    (summary()), if any."""
+    line = (f"{counted(files, 'file', 'files')}: {converted:,} "
+            f"{'checked' if checked else 'converted'}, {len(failed):,} failed, {missing:,} missing")
+    if not_tried:
+        line += f", {not_tried:,} not tried"
+    if warnings:
+        line += "; " + warnings
+    if failed:
+        line += "; failed: " + ", ".join(f'"{name}"' for name in failed[:3])
+        if len(failed) > 3:
+            line += f" and {len(failed) - 3:,} more"
+    return line

@@ -17,8 +17,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import tool  # noqa: E402
-from tool import (BANNER, exported, imported, loaded, missing,  # noqa: E402,F401
-                  saved, saved_with_error, tbl)
+from tool import (BANNER, batch_summary, exported, imported, loaded, missing,  # noqa: E402,F401
+                  saved, saved_with_error, summary, tbl)
 
 FAULT_USER = "strforge-fault"
 
@@ -259,10 +259,13 @@ class Case(unittest.TestCase):
         """A bound on the time of a run, in seconds of the native build."""
         self.assertLess(seconds, bound * Config.slowness)
 
-    def assertSucceeded(self, result, stdout):
-        code, out, err = result
+    def assertSucceeded(self, result, stdout, code=0):
+        """The given standard output and exit code (1: a file was missing,
+        or the mask matched nothing), and only diagnostics on standard
+        error."""
+        got, out, err = result
         self.assertEqual(out, stdout)
-        self.assertEqual(code, 0, err)
+        self.assertEqual(got, code, err)
         self.assertRegex(err, DIAGNOSTICS)
 
     def assertFailed(self, result, stdout, message=TBL_FAILURE):

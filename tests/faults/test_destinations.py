@@ -4,8 +4,8 @@ and exit code 1, and the destination keeps every byte."""
 
 import os
 
-from harness import (REPORT, Case, exported, file_entry, imported, lines, loaded, saved,
-                     saved_with_error, tbl)
+from harness import (REPORT, Case, batch_summary, exported, file_entry, imported, lines, loaded,
+                     saved, saved_with_error, tbl)
 
 TABLE = tbl(b"one", b"two\r\n")
 TEXT = b"one\r\ntwo<13><10>"
@@ -103,10 +103,11 @@ class UnwritableTest(Case):
         expected["out/1.tbl.txt"] = file_entry(TEXT)
         self.assertTreeIs(expected)
 
-    def assertDiagnosed(self, result, line):
-        """The one diagnostic line above the report."""
+    def assertDiagnosed(self, result, line, summary):
+        """The one diagnostic line above the report, then the batch's summary."""
         self.assertEqual(REPORT.match(result[2]).group(1),
-                         b"strforge: " + line.encode() + b"\n")
+                         b"strforge: " + line.encode() + b"\nstrforge: " + summary.encode() +
+                         b"\n")
 
     def test_a_file_in_the_way_of_a_destination_directory(self):
         self.tree.write("in/sub/a.tbl", TABLE)
@@ -116,7 +117,8 @@ class UnwritableTest(Case):
         self.assertFailed(result, lines(loaded(self.p("in/sub/a.tbl"))))
         self.assertDiagnosed(result, f"{self.p('out/sub/a.tbl.txt')}: cannot create the "
                                      f"directory {self.p('out/sub')}: File exists "
-                                     "(system error 17) (code 8)")
+                                     "(system error 17) (code 8)",
+                             batch_summary(1, 0, failed=[self.p("in/sub/a.tbl")]))
         self.assertTreeIs(before)
 
     def test_a_destination_directory_that_may_not_be_created(self):
@@ -138,7 +140,8 @@ class UnwritableTest(Case):
                 self.assertFailed(result, lines(line.format(source)))
                 self.assertDiagnosed(result, f"{self.p(destination)}: cannot create the "
                                              f"directory {self.p('ro/out')}: Permission denied "
-                                             f"(system error 13) (code {code})")
+                                             f"(system error 13) (code {code})",
+                                     batch_summary(1, 0, failed=[source]))
                 self.assertTreeIs(before)
 
     def test_the_directory_is_told_at_the_first_file_saved_into_it(self):
@@ -155,7 +158,10 @@ class UnwritableTest(Case):
             loaded(self.p("in/a.tbl")),
             saved_with_error(self.p("in/a.tbl"), self.p("ro/out/a.tbl.txt")),
             loaded(self.p("in/b.tbl"))))
+        # The empty table is counted as failed: it was not written either.
         self.assertDiagnosed(result, f"{self.p('ro/out/b.tbl.txt')}: cannot create the "
                                      f"directory {self.p('ro/out')}: Permission denied "
-                                     "(system error 13) (code 8)")
+                                     "(system error 13) (code 8)",
+                             batch_summary(2, 0, failed=[self.p("in/a.tbl"),
+                                                         self.p("in/b.tbl")]))
         self.assertTreeIs(before)

@@ -7,7 +7,7 @@ is padded over, and no destination is written."""
 import errno
 import os
 
-from harness import REPORT, Case, exported, file_entry, lines, loaded
+from harness import REPORT, Case, batch_summary, exported, file_entry, lines, loaded
 
 EIO = f"{os.strerror(errno.EIO)} (system error {errno.EIO})"
 
@@ -89,5 +89,5 @@ class ReadErrorTest(Case):
         self.assertStopped(result, lines(
             loaded(self.p("in/1.tbl")), exported(self.p("in/1.tbl"), self.p("out/1.tbl.txt"))),
             [f"{self.p('in/2.tbl')}: reading stopped after 0 of its 100,000 bytes: {EIO} "
-             "(code 5)"])
+             "(code 5)", batch_summary(3, 1, failed=[self.p("in/2.tbl")], not_tried=1)])
         self.assertEqual(os.listdir(self.p("out")), ["1.tbl.txt"])

@@ -7,8 +7,8 @@ import resource
 import threading
 import time
 
-from harness import (REPORT, Case, Config, exported, file_entry, imported, lines, loaded, missing,
-                     saved, tbl)
+from harness import (REPORT, Case, Config, batch_summary, exported, file_entry, imported, lines,
+                     loaded, missing, saved, tbl)
 
 TABLE = tbl(b"x")
 
@@ -56,7 +56,10 @@ class VanishingTest(Case):
         self.assertSucceeded(result, lines(
             loaded(self.p("in/1.tbl")), exported(self.p("in/1.tbl"), self.p("out/1.tbl.txt")),
             missing(self.p("in/2.tbl")),
-            loaded(self.p("in/3.tbl")), exported(self.p("in/3.tbl"), self.p("out/3.tbl.txt"))))
+            loaded(self.p("in/3.tbl")), exported(self.p("in/3.tbl"), self.p("out/3.tbl.txt"))),
+            code=1)
+        self.assertEqual(result[2], b"strforge: " + batch_summary(3, 2, missing=1).encode() +
+                         b"\n")
         self.assertEqual(sorted(os.listdir(self.p("out"))), ["1.tbl.txt", "3.tbl.txt"])
 
     def test_a_file_gone_between_its_test_and_its_open(self):
@@ -195,17 +198,18 @@ class OutOfMemoryTest(Case):
             self.skipTest("this build does not start within 40 MiB (a sanitizer's shadow)")
 
         cases = [
-            (("/i", self.p("big.tbl.txt"), self.p("big.tbl")), lines(), "big.tbl.txt"),
+            (("/i", self.p("big.tbl.txt"), self.p("big.tbl")), lines(), "big.tbl.txt", ""),
             (("/i", self.p("in") + "/*.txt", self.p("out")),
              lines(imported(self.p("in/a.tbl.txt")), saved(self.p("out/a.tbl"))),
-             "in/big.tbl.txt"),
+             "in/big.tbl.txt", batch_summary(2, 1, failed=[self.p("in/big.tbl.txt")])),
         ]
-        for args, stdout, source in cases:
+        for args, stdout, source, summary in cases:
             with self.subTest(args[1]):
                 result = self.run_tool(*args, preexec_fn=limit)
                 self.assertFailed(result, stdout, message=b"Out of memory")
                 self.assertEqual(REPORT.match(result[2]).group(1),
                                  b"strforge: " + self.p(source).encode() +
-                                 b": there is not enough memory to convert this file\n")
+                                 b": there is not enough memory to convert this file\n" +
+                                 (b"strforge: " + summary.encode() + b"\n" if summary else b""))
         self.assertFalse(os.path.exists(self.p("big.tbl")))
         self.assertEqual(os.listdir(self.p("out")), ["a.tbl"])

@@ -5,11 +5,12 @@ than 4,096 bytes. Every run ends, and lists no file twice."""
 import errno
 import os
 
-from harness import Case, exported, file_entry, imported, lines, loaded, missing, saved, tbl
+from harness import (Case, batch_summary, exported, file_entry, imported, lines, loaded, missing,
+                     saved, summary, tbl)
 
 
 def warnings(*texts):
-    """Standard error of a run that warned: the lines, then the count."""
+    """Standard error of a run that warned: the lines, then the count or the summary."""
     return b"".join(b"strforge: " + t.encode("latin-1") + b"\n" for t in texts)
 
 
@@ -131,7 +132,7 @@ class LongPathTest(Case):
         # A source whose attributes cannot be had is reported missing, and
         # the length is told.
         result = self.run_tool("/e", long_source, self.p("a.txt"))
-        self.assertSucceeded(result, lines(missing(long_source)))
+        self.assertSucceeded(result, lines(missing(long_source)), code=1)
         self.assertEqual(result[2], warnings(
             f"{long_source}: warning: the path is {len(long_source):,} bytes long, longer "
             "than the 4,095 bytes this build can open", "1 warning about 1 file"))
@@ -158,7 +159,8 @@ class LongPathTest(Case):
             if len(too_long) + 1 >= PATH_MAX:
                 break
         self.assertEqual(result[2], warnings(cannot_list(too_long + "/", errno.ENAMETOOLONG),
-                                             "1 warning about 1 directory"))
+                                             batch_summary(1, 1, warnings=summary(
+                                                 1, directories=1))))
         expected = dict(before)
         expected["out"] = ("dir", "0o755")
         expected["out/top.tbl.txt"] = file_entry(b"x")
@@ -191,16 +193,18 @@ class UnreadableTreeTest(Case):
             loaded(self.p("in/a.tbl")), exported(self.p("in/a.tbl"), self.p("out/a.tbl.txt")),
             loaded(self.p("in/z.tbl")), exported(self.p("in/z.tbl"), self.p("out/z.tbl.txt"))))
         self.assertEqual(result[2], warnings(cannot_list(self.p("in/locked/"), errno.EACCES),
-                                             "1 warning about 1 directory"))
+                                             batch_summary(2, 2, warnings=summary(
+                                                 1, directories=1))))
 
     def test_a_source_directory_that_cannot_be_listed_finds_nothing(self):
         self.tree.write("in/a.tbl", TABLE)
         self.tree.hand_over()
         os.chmod(self.p("in"), 0o311)
         result = self.run_tool("/e", self.p("in") + "/*.tbl", self.p("out"))
-        self.assertSucceeded(result, lines())
+        self.assertSucceeded(result, lines(), code=1)
         self.assertEqual(result[2], warnings(
             cannot_list(self.p("in/"), errno.EACCES),
             f'{self.p("in/")}: warning: no path in this directory or below it matches '
-            '"*.tbl", so nothing was converted', "2 warnings about 1 directory"))
+            '"*.tbl", so nothing was converted',
+            batch_summary(0, 0, warnings=summary(2, directories=1))))
         self.assertFalse(os.path.exists(self.p("out")))
