@@ -51,6 +51,13 @@ class Case(unittest.TestCase):
     def run_tool(self, *args):
         return TOOL.run(args, cwd=self.tree.root)
 
+    def clean(self, rc, err, msg=None):
+        """A run that converted everything without a warning (a batch's
+        summary line aside)."""
+        self.assertEqual(rc, 0, msg)
+        self.assertNotIn(b"warning", err, msg)
+        self.assertNotIn(b"(code", err, msg)
+
 
 class RoundTripTest(Case):
     """Every page: random tables export to UTF-8 and import to the very bytes."""
@@ -63,7 +70,7 @@ class RoundTripTest(Case):
         name = f"/cp:{page}" if page % 2 or TOOL.wine else f"--codepage={page}"
         rc, out, err = self.run_tool("/e", name, self.p(f"{page}/in/*.tbl"),
                                      self.p(f"{page}/txt"))
-        self.assertEqual((rc, err), (0, b""), page)
+        self.clean(rc, err, page)
         for k in range(len(tables)):
             text = self.tree.read(f"{page}/txt/t{k}.tbl.txt")
             self.assertFalse(text.startswith(b"\xef\xbb\xbf"), page)
@@ -72,7 +79,7 @@ class RoundTripTest(Case):
             self.assertEqual(set(controls) - {"\r", "\n"}, set(), page)
         rc, out, err = self.run_tool("/i", self.p(f"{page}/txt/*.tbl.txt"),
                                      self.p(f"{page}/back"), "/cp:" + str(page))
-        self.assertEqual((rc, err), (0, b""), page)
+        self.clean(rc, err, page)
         for k, table in enumerate(tables):
             self.assertEqual(self.tree.read(f"{page}/back/t{k}.tbl"), table, f"{page} t{k}")
 
@@ -102,7 +109,7 @@ class EditTest(Case):
             with self.subTest(page=page):
                 self.tree.write("e.txt", ("ok\r\n" + text).encode("utf-8"))
                 rc, out, err = self.run_tool("/i", "/cp:" + page, "e.txt", "e.tbl")
-                self.assertEqual((rc, err), (0, b""))
+                self.clean(rc, err)
                 self.assertEqual(self.tree.read("e.tbl"), tbl(b"ok", entry))
 
     def test_a_utf8_mark_is_dropped_and_utf16_with_its_mark_is_read(self):
@@ -113,7 +120,7 @@ class EditTest(Case):
             with self.subTest(data=data[:2]):
                 self.tree.write("m.txt", data)
                 rc, out, err = self.run_tool("/i", "/cp:latin1", "m.txt", "m.tbl")
-                self.assertEqual((rc, err), (0, b""))
+                self.clean(rc, err)
                 self.assertEqual(self.tree.read("m.tbl"), tbl(b"Gr\xfc\xdfe", b"\xe0"))
 
 
@@ -157,7 +164,7 @@ class RefusedTest(Case):
                 "/cp:ansi names the system's ANSI code page, which only Windows has; name the "
                 "game's code page instead, as in /cp:1252"))
             return
-        self.assertEqual((rc, err), (0, b""))
+        self.clean(rc, err)
         by_ansi = self.tree.read("a.txt")
         same = []
         for page in DOUBLE_BYTE + [874] + list(range(1250, 1259)):
