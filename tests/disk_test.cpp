@@ -288,6 +288,77 @@ TEST_P(SaveTest, OverwritesAFileWithOtherNamesInPlace) {
   }
 }
 
+// Written over in place, a file of any length ends with the new bytes
+// alone, under every name; room for them is had first, over the whole new
+// length, even where that is no longer than the file.
+TEST(OverwriteInPlaceTest, EndsWithTheNewBytesAtEveryLength) {
+  TempDir dir;
+  const std::string dest = dir / "dest", other = dir / "other", bytes = "new bytes";
+  for (const size_t old : {bytes.size() + 5, bytes.size(), size_t{2}}) {
+    for (const std::string& saved : {bytes, std::string()}) {
+      SCOPED_TRACE(testing::Message() << old << " old bytes, " << saved.size() << " new");
+      WriteFile(dest, std::string(old, 'o'));
+      std::error_code error;
+      fs::create_hard_link(dest, other, error);
+      if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+      SysError reason = 0;
+      EXPECT_TRUE(RealDisk().ReplaceFile(dest, saved, SaveAccess::ReadWrite, &reason))
+          << reason;
+      EXPECT_EQ(ReadFile(dest), saved);
+      EXPECT_EQ(ReadFile(other), saved);
+      fs::remove(other);
+    }
+  }
+}
+
+// The file the examination opened is the one written: a name given to
+// another file meanwhile is left alone, and nothing is opened again by
+// name.
+TEST(OverwriteInPlaceTest, WritesThroughTheFileItExamined) {
+  if (!PosixFileSystem()) GTEST_SKIP() << "an open file cannot be renamed over here";
+  TempDir dir;
+  const std::string dest = dir / "dest", other = dir / "other", swapped = dir / "swapped";
+  WriteFile(dest, "old bytes");
+  fs::create_hard_link(dest, other);
+  WriteFile(swapped, "not to be written");
+  SysError error = 0;
+  std::unique_ptr<SaveHandle> handle =
+      RealDisk().ExamineDestination(dest, SaveAccess::Write, &error);
+  ASSERT_TRUE(handle) << error;
+  ASSERT_TRUE(handle->existing());
+  fs::rename(swapped, dest);
+  EXPECT_TRUE(RealDisk().Save(*handle, "new bytes", &error)) << error;
+  EXPECT_EQ(ReadFile(other), "new bytes");
+  EXPECT_EQ(ReadFile(dest), "not to be written");
+}
+
+#ifdef STRFORGE_POSIX_CALLS
+// A file replaced keeps its group where the saver may give that group but
+// not the owner: a file shared by a group stays shared.
+TEST(ReplaceTest, KeepsTheGroupWhereTheOwnerCannotBeKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a file of another owner";
+  TempDir dir;
+  const gid_t shared = 4242;
+  const std::string dest = dir / "shared.txt";
+  AsUnprivilegedUser(
+      dir.path(),
+      [&] {
+        SysError error = 0;
+        ASSERT_TRUE(RealDisk().ReplaceFile(dest, "new", SaveAccess::Write, &error)) << error;
+        struct stat st;
+        ASSERT_EQ(stat(dest.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, shared);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+        EXPECT_EQ(ReadFile(dest), "new");
+      },
+      [&] {
+        WriteFile(dest, "old");
+        if (chown(dest.c_str(), 0, shared) != 0 || chmod(dest.c_str(), 0664) != 0) _exit(3);
+      },
+      shared);
+}
+#endif
+
 TEST_P(SaveTest, WritesNulInPlace) {
   if (PosixFileSystem()) GTEST_SKIP() << "no NUL device here";
   EXPECT_EQ(Save("NUL"), 0u);
@@ -418,7 +489,7 @@ TEST_P(SaveTest, KeepsWhatWasThereWhenAWriteFails) {
 // Sets the disk's hook for a test, and takes it away again.
 class BeforeWriteThrough {
  public:
-  explicit BeforeWriteThrough(std::function<void()> hook) {
+  explicit BeforeWriteThrough(std::function<void(int, std::string_view)> hook) {
     RealDisk().SetBeforeWriteThrough(std::move(hook));
   }
   ~BeforeWriteThrough() { RealDisk().SetBeforeWriteThrough(nullptr); }
@@ -460,7 +531,11 @@ TEST_P(SaveTest, WritesThroughTheProcesssOwnDescriptors) {
       ASSERT_TRUE(RealDisk().FileIdentity(dest_, &before));
       int hooks = 0;
       {
-        BeforeWriteThrough hook([&] { ++hooks; });
+        BeforeWriteThrough hook([&](int descriptor, std::string_view bytes) {
+          ++hooks;
+          EXPECT_EQ(descriptor, fd);
+          EXPECT_EQ(bytes, Bytes());
+        });
         EXPECT_EQ(Save(path), 0u);
       }
       EXPECT_EQ(hooks, 1);
@@ -483,7 +558,7 @@ TEST_P(SaveTest, RefusesADescriptorNotOpenForWriting) {
   const int fd = open(dest_.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   int hooks = 0;
-  BeforeWriteThrough hook([&] { ++hooks; });
+  BeforeWriteThrough hook([&](int, std::string_view) { ++hooks; });
   EXPECT_EQ(Save("/dev/fd/" + std::to_string(fd)), Failure());
   close(fd);
   EXPECT_EQ(hooks, 0);

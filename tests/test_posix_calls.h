@@ -58,9 +58,14 @@ class FileSizeLimit {
 // and everything in it to the user "nobody", then becomes that user, as
 // the fault suite runs the tool. The child reports its own failures; they
 // fail the test here, and a skip there skips it here.
+//
+// `as_root`, where given, runs in the child after that, still as root, and
+// the user is then a member of `group` as well, where given.
 inline void AsUnprivilegedUser(const std::filesystem::path& dir,
-                               const std::function<void()>& test) {
+                               const std::function<void()>& test,
+                               const std::function<void()>& as_root = {}, gid_t group = 0) {
   if (geteuid() != 0) {
+    if (as_root) as_root();
     test();
     return;
   }
@@ -80,7 +85,9 @@ inline void AsUnprivilegedUser(const std::filesystem::path& dir,
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ignored)) {
       if (lchown(entry.path().c_str(), uid, gid) != 0) _exit(kStillRoot);
     }
-    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || geteuid() == 0) {
+    if (as_root) as_root();
+    if (setgroups(group != 0 ? 1 : 0, &group) != 0 || setgid(gid) != 0 || setuid(uid) != 0 ||
+        geteuid() == 0) {
       _exit(kStillRoot);
     }
     test();
@@ -107,7 +114,9 @@ inline void AsUnprivilegedUser(const std::filesystem::path& dir,
 #else
 // There is no root here: permissions hold for every user.
 inline void AsUnprivilegedUser(const std::filesystem::path& /*dir*/,
-                               const std::function<void()>& test) {
+                               const std::function<void()>& test,
+                               const std::function<void()>& as_root = {}, int /*group*/ = 0) {
+  if (as_root) as_root();
   test();
 }
 #endif

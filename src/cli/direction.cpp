@@ -38,7 +38,8 @@ static_assert(EveryStepOnce(kExportSteps) && EveryStepOnce(kImportSteps));
 
 const Direction kExport = {
     .steps = kExportSteps,
-    .load = [](TTblFile& table, const SourcePath& tbl) { table.LoadTbl(tbl.str()); },
+    // The examination has found the file: the load does not look again.
+    .load = [](TTblFile& table, const SourcePath& tbl) { table.LoadFoundTbl(tbl.str()); },
     .check = [](std::string_view tbl, const TTblFile& table) {
       return ExportWarnings(tbl, table.Items);
     },

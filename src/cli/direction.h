@@ -76,6 +76,7 @@ struct Direction {
 
   // What the steps do this way. Each either returns or raises the table's
   // exception.
+  // The load, of a source that the examination has found.
   void (*load)(TTblFile& table, const SourcePath& source);
   std::vector<std::string> (*check)(std::string_view source, const TTblFile& table);
   std::string (*encode)(TTblFile& table, const FilePair& files);

@@ -170,6 +170,10 @@ class TTblFile {
   // false, touching nothing, for a table without entries.
   bool LoadTbl(const std::string& path);
   bool SaveTbl(const std::string& path);
+  // LoadTbl of a path that its caller has just found to name a file, not
+  // a directory: that look is not taken again, and the file is opened at
+  // once (one gone meanwhile fails to open, code 5).
+  bool LoadFoundTbl(const std::string& path);
   bool LoadTxt(const std::string& path);
   bool SaveTxt(const std::string& path);
 

@@ -63,8 +63,12 @@ class TblBytes {
 }  // namespace
 
 bool TTblFile::LoadTbl(const std::string& path) {
+  if (!disk_.FileExists(path)) Fail(kTblNoFile, TblStep::kLoadTblFind, {.path = path});
+  return LoadFoundTbl(path);
+}
+
+bool TTblFile::LoadFoundTbl(const std::string& path) {
   TblFailure failure{.path = path};
-  if (!disk_.FileExists(path)) Fail(kTblNoFile, TblStep::kLoadTblFind, failure);
   std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
   if (!file) Fail(kTblCannotOpen, TblStep::kLoadTblOpen, failure);
   if (!file->HasSize()) {

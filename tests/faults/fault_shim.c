@@ -7,7 +7,8 @@
  *                               with ENOSPC and posix_fallocate() with
  *                               ENOSPC, as on a disk that has filled up.
  *                               Writing over bytes a file already has takes
- *                               no space; a file without a name (unnamed,
+ *                               no space, but filling a hole does; a file
+ *                               without a name (unnamed,
  *                               or removed while open) gives its bytes
  *                               back when it is closed.
  *   STRFORGE_FAULT_OPEN_PATH    fnmatch pattern for paths passed to open()
@@ -161,11 +162,14 @@ static long long Room(int fd) {
 }
 
 /* How many bytes from `at` on the file already has: those take no space
- * when written again. Devices and pipes have none. */
+ * when written again. Devices and pipes have none, and the holes of a
+ * sparse file none either: its blocks are taken as lying at its start. */
 static long long Allocated(int fd, long long at) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  return st.st_size > at ? st.st_size - at : 0;
+  long long had = (long long)st.st_blocks * 512;
+  if (had > st.st_size) had = st.st_size;
+  return had > at ? had - at : 0;
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {

@@ -181,3 +181,24 @@ class LinkedFileFillsTest(Case):
                 self.assertEqual(result[0], 0, result[2])
                 self.assertEqual(self.tree.read(destination), self.tree.read(other))
                 self.assertEqual(self.tree.read(destination), TABLE if mode == "/i" else TEXT)
+
+    def test_the_holes_of_a_sparse_file_are_room_too(self):
+        # A file with holes takes room where its new bytes fill them: that
+        # room is had before the first old byte changes, whatever the
+        # lengths.
+        self.tree.write("a.tbl", TABLE)
+        for size in (len(TEXT) // 2, len(TEXT), 2 * len(TEXT)):
+            with self.subTest(size=size):
+                path = self.tree.write("out/a.txt", b"old")
+                os.truncate(path, size)
+                other = self.p("game/a.txt")
+                os.makedirs(os.path.dirname(other), exist_ok=True)
+                if os.path.exists(other):
+                    os.remove(other)
+                os.link(path, other)
+                before = self.tree.snapshot()
+                result = self.run_tool("/e", self.p("a.tbl"), path,
+                                       env=self.faults(write_path=self.p("out") + "/*",
+                                                       write_limit=100))
+                self.assertFailed(result, lines(loaded(self.p("a.tbl"))))
+                self.assertTreeIs(before)

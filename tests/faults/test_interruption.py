@@ -39,9 +39,11 @@ class InterruptedSaveTest(Case):
         os.chmod(self.marks, 0o777)
         self.addCleanup(subprocess.run, ["rm", "-rf", self.marks])
 
-    def interrupt(self, args, hold, pattern, signals, preexec_fn=None, pass_fds=()):
-        """Runs the tool until the shim holds it at `hold`, sends each of
-        `signals`, releases it: (exit code, standard output, standard error)."""
+    def interrupt(self, args, hold, pattern, signals, preexec_fn=None, pass_fds=(),
+                  meanwhile=None):
+        """Runs the tool until the shim holds it at `hold`, calls
+        `meanwhile`, sends each of `signals`, releases it: (exit code,
+        standard output, standard error)."""
         held = os.path.join(self.marks, f"held-{len(os.listdir(self.marks))}")
         release = held + "-release"
         env = self.faults(held=held, release=release, **{hold: pattern})
@@ -62,6 +64,8 @@ class InterruptedSaveTest(Case):
             process.kill()
             out, err = process.communicate()
             self.fail(f"never held at {hold}: {args} {out} {err}")
+        if meanwhile:
+            meanwhile()
         for number in signals:
             process.send_signal(number)
         open(release, "wb").close()
@@ -101,6 +105,24 @@ class InterruptedSaveTest(Case):
                                                 hold, TEMPORARY, [number])
                         self.assertEndedBy(result, number, lines(*stdout))
                         self.assertTreeIs(expected)
+
+    def test_a_directory_moved_during_the_save_keeps_no_temporary_file(self):
+        # The temporary file is made, renamed and removed through the
+        # directory it was made in, wherever that directory has gone.
+        self.tree.write("a.tbl", TABLE)
+        for hold, signals, outcome in (("hold_write", SIGNALS[:1], "old"),
+                                       ("hold_rename", (), "new")):
+            with self.subTest(hold=hold):
+                self.tree.write("out/a.txt", OLD)
+                result = self.interrupt(("/e", self.p("a.tbl"), self.p("out/a.txt")), hold,
+                                        TEMPORARY, signals,
+                                        meanwhile=lambda: os.rename(self.p("out"),
+                                                                    self.p("moved")))
+                expected = {"a.tbl": file_entry(TABLE), "moved": ("dir", "0o755"),
+                            "moved/a.txt": file_entry(TEXT if outcome == "new" else OLD)}
+                self.assertEqual(result[0], -signals[0] if signals else 0, result[2])
+                self.assertTreeIs(expected)
+                os.rename(self.p("moved"), self.p("out"))
 
     def test_a_batch_stops_at_the_file_it_was_saving(self):
         # Threads read ahead while the second file is renamed into place: the
