@@ -316,10 +316,10 @@ TEST_F(RefuseExpandedMaskTest, AnArgumentThatLooksLikeAKeyIsExplained) {
   const std::string posix_keys =
       " is not a key (the keys are /e, /i, /?, -e, -i, -?, -h, /check, --check, /strict, "
       "--strict, /keep, --keep-going, /quiet, -q, --quiet, /version, -V, --version, /cp:NAME, "
-      "--codepage=NAME, --help); it was read as a path";
+      "--codepage=NAME, /po, --po, --help); it was read as a path";
   const std::string windows_keys =
       " is not a key (the keys are /e, /i, /?, /check, /strict, /keep, /quiet, /version, "
-      "/cp:NAME); it was read as a path";
+      "/cp:NAME, /po); it was read as a path";
   const struct {
     Args arguments;
     const CommandStyle& style;
