@@ -177,6 +177,9 @@ TEST(ParseArgumentsTest, KeysThatSelectNoModeStandAnywhereAndAreNoPaths) {
       {{"/e", "-check", "--keep"}, "", Export, "-check", "--keep", true, "", true},
       {{"/e", "/q", "/v"}, "", Export, "/q", "/v", true, "", true},
       {{"/e", "--check=1", "--quiet="}, "", Export, "--check=1", "--quiet=", true, "", true},
+      // A key's value stands behind "=", not behind any longer name.
+      {{"/e", "--codepages=1252", "/cpx:1252"}, "", Export, "--codepages=1252", "/cpx:1252", true,
+       "", true},
   };
   for (const auto& c : cases) {
     std::string shown;
