@@ -23,8 +23,8 @@ namespace strforge::posix {
 FileId IdOf(const struct stat& st);
 FileStamp StampOf(const struct stat& st);
 
-// Writes every byte, retrying short and interrupted writes, and waiting
-// where a descriptor left non-blocking by others is full.
+// Writes every byte through the tool's one writer (base/write_all.h); a
+// write that takes nothing fails as a full disk does (ENOSPC).
 bool WriteAll(int fd, std::string_view bytes, SysError* error);
 
 // The directory part of `path`, with its "/", or "" for a bare name.
