@@ -250,7 +250,7 @@ class RefuseExpandedMaskTest : public ::testing::Test {
 };
 
 constexpr char kHintE[] = "quote it, as in: strforge /e 'dir/*.tbl' destination";
-constexpr char kHintI[] = "quote it, as in: strforge /i 'dir/*.txt' destination";
+constexpr char kHintI[] = "quote it, as in: strforge /i 'dir/*.tbl.txt' destination";
 
 std::string TooMany(const std::string& count, const char* hint) {
   return count +
@@ -307,6 +307,50 @@ TEST_F(RefuseExpandedMaskTest, ADestinationThatIsASourceOfTheMode) {
     std::string shown;
     for (const std::string& a : c.arguments) shown += a + " ";
     EXPECT_EQ(Refusal(c.arguments), c.refusal) << shown;
+  }
+}
+
+// The notes about arguments that look like keys, then the refusal.
+TEST_F(RefuseExpandedMaskTest, AnArgumentThatLooksLikeAKeyIsExplained) {
+  const std::string posix_keys =
+      " is not a key (the keys are /e, /i, /?, -e, -i, -?, -h, /check, --check, /strict, "
+      "--strict, /keep, --keep-going, /quiet, -q, --quiet, /version, -V, --version, /cp:NAME, "
+      "--codepage=NAME, --help); it was read as a path";
+  const std::string windows_keys =
+      " is not a key (the keys are /e, /i, /?, /check, /strict, /keep, /quiet, /version, "
+      "/cp:NAME); it was read as a path";
+  const struct {
+    Args arguments;
+    const CommandStyle& style;
+    std::vector<std::string> notes;
+    std::string refusal;
+  } cases[] = {
+      // A mistyped key explains the third path: no count of paths.
+      {{"-x", "a.tbl", "out.txt"}, kPosixCommands, {"-x" + posix_keys}, ""},
+      {{"/e", "-x", "out.txt"}, kPosixCommands, {"-x" + posix_keys}, ""},
+      {{"--chek", "/e", "a.tbl", "b.txt"}, kPosixCommands, {"--chek" + posix_keys}, ""},
+      {{"-x", "-Y", "a", "b"}, kPosixCommands, {"-x" + posix_keys, "-Y" + posix_keys}, ""},
+      {{"/e", "/nothing", "out.txt"}, kPosixCommands, {"/nothing" + posix_keys}, ""},
+      {{"/e", "/X", "out.txt"}, kWindowsCommands, {"/X" + windows_keys}, ""},
+      // Paths beside it are still counted.
+      {{"-x", "a", "b", "c"}, kPosixCommands, {"-x" + posix_keys}, TooMany("3", kHintE)},
+      // What names something, or does not look like a key.
+      {{"/e", "/game", "out.txt"}, kPosixCommands, {}, ""},
+      {{"/e", "/other", "out.txt"}, kPosixCommands, {}, ""},
+      {{"/e", "-x", "out.txt"}, kWindowsCommands, {}, ""},
+      {{"/e", "/a/b", "out.txt"}, kPosixCommands, {}, ""},
+      {{"/e", "-x1", "out.txt"}, kPosixCommands, {}, ""},
+      {{"/e", "---x", "out.txt"}, kPosixCommands, {}, ""},
+      {{"/e", "-", "out.txt"}, kPosixCommands, {}, ""},
+      {{"/e", "a.tbl", "out.txt"}, kPosixCommands, {}, ""},
+  };
+  disk_.AddDirectory("/other");
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    ParsedCommandLine parsed = ParseArguments(c.arguments, c.style);
+    EXPECT_EQ(NotKeyNotes(parsed, disk_, c.style, PosixPaths()), c.notes) << shown;
+    EXPECT_EQ(RefuseExpandedMask(parsed, disk_, c.style, PosixPaths()), c.refusal) << shown;
   }
 }
 

@@ -44,6 +44,30 @@ TEST(WarningsTest, Wordings) {
        "/w/readme.txt: warning: it is written as \"/g/readme\", a name that does not end in "
        ".tbl, so it is probably not a string table's text; a mask such as \"*.tbl.txt\" "
        "leaves such files out"},
+      // A "/" where "\\" separates is the likelier fault than the "*".
+      {NoMatchWarning("C:\\game\\", "data/*.tbl", false, true),
+       "C:\\game\\: warning: no path in this directory or below it matches \"data/*.tbl\", so "
+       "nothing was converted; this build separates the parts of a path with \"\\\", and a "
+       "\"/\" is part of a name: write the source with \"\\\", as in \"game\\data\\*.tbl\""},
+      {SourceIsADirectoryWarning("/in", true, '/'),
+       "/in: warning: this is a directory, not a file, so nothing was converted; a mask "
+       "converts the files below it, as in \"/in/*.tbl\""},
+      {SourceIsADirectoryWarning("C:\\in\\", false, '\\'),
+       "C:\\in\\: warning: this is a directory, not a file, so nothing was converted; a mask "
+       "converts the files below it, as in \"C:\\in\\*.tbl.txt\""},
+      {MissingSourceWarning("/a.tbl", "No such file or directory\n", 2),
+       "/a.tbl: warning: there is no file to convert here: No such file or directory (system "
+       "error 2), so nothing was converted"},
+      {MissingSourceWarning("/a.tbl", "", 0),
+       "/a.tbl: warning: there is no file to convert here, so nothing was converted"},
+      {FileNotDirectoryWarning("/out2", true, '/'),
+       "/out2: warning: nothing is there by this name, and it has no \".\", so it is written "
+       "as a file of this name, not a directory; to convert a tree into a directory, give a "
+       "mask as the source, in quotes, as in: strforge /e 'dir/*.tbl' destination"},
+      {FileNotDirectoryWarning("C:\\out2", false, '\\'),
+       "C:\\out2: warning: nothing is there by this name, and it has no \".\", so it is "
+       "written as a file of this name, not a directory; to convert a tree into a directory, "
+       "give a mask as the source, as in: strforge.exe /i \"dir\\*.tbl.txt\" destination"},
       {PathTooLongWarning(std::string(300, 'a'), 259),
        std::string(300, 'a') + ": warning: the path is 300 bytes long, longer than the 259 "
                                "bytes this build can open"},
@@ -68,6 +92,42 @@ TEST(WarningsTest, SummaryCountsLinesAndDistinctPaths) {
   WriteWarnings("/up/", {"/up/: warning: b"}, WarningAbout::Directory);
   EXPECT_EQ(WarningSummary(), "2 warnings about 2 directories");
   ResetWarningCount();
+}
+
+// One kind of warning is written about ten paths, then only counted; each
+// kind on its own, a path's further lines of a kind with it.
+TEST(WarningsTest, AKindOfWarningIsWrittenAboutTenPathsThenCounted) {
+  ResetWarningCount();
+  testing::internal::CaptureStderr();
+  const std::string lf = ": warning: the file holds line feeds (LF) but not a single CR";
+  const std::string nul = ": warning: entry 1 (line 2) holds a NUL byte, which ends the entry";
+  for (int k = 0; k < 25; ++k) {
+    const std::string path = "/" + std::to_string(k) + ".txt";
+    WriteWarnings(path, {path + lf});
+    if (k % 2 == 0) {
+      WriteWarnings(path, {path + nul, path + ": warning: 4 more entries like these, up to entry 9 (line 10)"});
+    }
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  auto lines_with = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(lines_with("not a single CR"), 10u);
+  EXPECT_EQ(lines_with("which ends the entry"), 10u);
+  EXPECT_EQ(lines_with("more entries like these"), 10u);
+  EXPECT_EQ(lines_with("/9.txt: warning: the file"), 1u);
+  EXPECT_EQ(lines_with("/10.txt: warning: the file"), 0u);
+  EXPECT_EQ(lines_with("/10.txt: warning: entry 1"), 1u);
+  EXPECT_EQ(lines_with("/18.txt: warning: entry 1"), 1u);
+  EXPECT_EQ(lines_with("/20.txt"), 0u);
+  EXPECT_EQ(WarningsLeftOut(),
+            (std::vector<std::string>{"warning: and 15 more files with LF line ends",
+                                      "warning: and 3 more files with a NUL byte inside a line"}));
+  EXPECT_EQ(WarningSummary(), "51 warnings about 25 files");
+  ResetWarningCount();
+  EXPECT_TRUE(WarningsLeftOut().empty());
 }
 
 }  // namespace

@@ -25,9 +25,49 @@ void WarnAboutSearch(Disk& disk, Reporter& reporter, const std::string& dir,
                      WarningAbout::Directory);
   }
   if (found.empty()) {
-    reporter.Warning(dir, NoMatchWarning(dir, mask, HasWildcards(dir)),
+    // Where "\\" separates, a "/" typed as a separator stays in the mask.
+    const bool slash_in_name =
+        NativePaths().separator != '/' && mask.find('/') != std::string::npos;
+    reporter.Warning(dir, NoMatchWarning(dir, mask, HasWildcards(dir), slash_in_name),
                      WarningAbout::Directory);
   }
+}
+
+// What a single file's conversion will not do that its user may think it
+// does, told before it: a source it reports missing, with the reason (the
+// report line says only "not exist"), and a new destination without a "."
+// that becomes a file, where a directory for a tree may have been meant
+// (a mask that the shell expanded into the one file it matched).
+// Returns how many it told, which /strict counts against the file.
+size_t WarnAboutSingleFile(Disk& disk, Reporter& reporter, const Direction& direction,
+                           const FilePair& files, bool writes) {
+  const std::string& source = files.source.str();
+  const bool exporting = direction.saves == TblForm::kTxt;
+  const char separator = NativePaths().separator;
+  if (!disk.FileExists(source)) {
+    std::string warning;
+    SysError error = 0;
+    if (source.size() > disk.PathLimit()) {
+      warning = PathTooLongWarning(source, disk.PathLimit());
+    } else if (disk.DirectoryExists(source)) {
+      warning = SourceIsADirectoryWarning(source, exporting, separator);
+    } else if (!disk.OpenForRead(source, &error)) {
+      warning = MissingSourceWarning(source, error != 0 ? disk.ErrorText(error) : "", error);
+    } else {
+      warning = MissingSourceWarning(source, "", 0);
+    }
+    reporter.Warning(source, warning, WarningAbout::File);
+    return 1;
+  }
+  const std::string& destination = files.destination.str();
+  const std::string name = ExtractNamePart(destination);
+  if (writes && !name.empty() && name.find('.') == std::string::npos &&
+      !disk.FileExists(destination) && !disk.DirectoryExists(destination)) {
+    reporter.Warning(destination, FileNotDirectoryWarning(destination, exporting, separator),
+                     WarningAbout::File);
+    return 1;
+  }
+  return 0;
 }
 
 // How many of the next conversions may be prepared while one is saved.
@@ -126,14 +166,10 @@ void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
   const FilePair expanded{SourcePath(ExpandPath(disk, files.source.str())),
                           DestinationPath(ExpandPath(disk, files.destination.str()))};
   if (!HasWildcards(expanded.source.str())) {
-    // A source missing for the length of its path alone is told why.
-    const std::string& source = expanded.source.str();
-    if (source.size() > disk.PathLimit() && !disk.FileExists(source)) {
-      reporter.Warning(source, PathTooLongWarning(source, disk.PathLimit()), WarningAbout::File);
-    }
+    const size_t warned = WarnAboutSingleFile(disk, reporter, direction, expanded, !options.check);
     tally->Start(1, false);
     Conversion conversion(disk, direction, expanded, nullptr, 0, options);
-    CountedRun(disk, reporter, conversion, nullptr, 0, options.check, false, *tally);
+    CountedRun(disk, reporter, conversion, nullptr, warned, options.check, false, *tally);
     return;
   }
   ConvertTree(disk, reporter, direction, expanded, threads, options, *tally);

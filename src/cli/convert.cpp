@@ -74,7 +74,7 @@ bool Conversion::PrepareEarly() {
   return true;
 }
 
-Outcome Conversion::Run(Reporter& reporter, const DirectoryFailure* missing_directory,
+FileOutcome Conversion::Run(Reporter& reporter, const DirectoryFailure* missing_directory,
                         size_t warnings_before) {
   missing_directory_ = missing_directory;
   warnings_before_ = warnings_before;
@@ -86,15 +86,15 @@ Outcome Conversion::Run(Reporter& reporter, const DirectoryFailure* missing_dire
   }
 }
 
-Outcome Conversion::RunSteps(Reporter& reporter) {
+FileOutcome Conversion::RunSteps(Reporter& reporter) {
   // A source gone or replaced since it was read early is converted as if
   // nothing had been read: reported missing, say.
   if (done_[static_cast<size_t>(Step::kExamine)] && !StillCurrent()) Restart();
   for (Step step : direction_.steps) {
     if (done_[static_cast<size_t>(step)]) continue;
-    if (!Do(step, reporter)) return Outcome::kMissing;  // only the examination ends it
+    if (!Do(step, reporter)) return FileOutcome::kMissing;  // only the examination ends it
   }
-  return saved_ ? Outcome::kConverted : Outcome::kNotSaved;
+  return saved_ ? FileOutcome::kConverted : FileOutcome::kNotSaved;
 }
 
 bool Conversion::ReadStep(Step step, bool early) {
@@ -194,7 +194,7 @@ void Conversion::Restart() {
   bytes_ = std::string();
 }
 
-Outcome ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
+FileOutcome ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
                     const FilePair& files, const RunOptions& options) {
   return Conversion(disk, direction, files, nullptr, 0, options).Run(reporter);
 }

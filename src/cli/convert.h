@@ -102,7 +102,7 @@ class Conversion {
   // destination, the save fails with it. `warnings_before` counts the
   // warnings about the file given before it was run, which /strict counts
   // with its own.
-  Outcome Run(Reporter& reporter, const DirectoryFailure* missing_directory = nullptr,
+  FileOutcome Run(Reporter& reporter, const DirectoryFailure* missing_directory = nullptr,
               size_t warnings_before = 0);
 
  private:
@@ -110,7 +110,7 @@ class Conversion {
   bool ReadStep(Step step, bool early);
   // Runs one step in order; false when the conversion ends there.
   bool Do(Step step, Reporter& reporter);
-  Outcome RunSteps(Reporter& reporter);
+  FileOutcome RunSteps(Reporter& reporter);
   // The save: the destination examined, refused where it is the source or
   // a file this run wrote, else written. False where the table has
   // nothing to save.
@@ -144,7 +144,7 @@ class Conversion {
 };
 
 // Converts one file, all of it in order.
-Outcome ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
+FileOutcome ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
                     const FilePair& files, const RunOptions& options = RunOptions());
 
 // Converts the .tbl file `tbl` into the text file `txt`.
