@@ -122,8 +122,12 @@ int main(int argc, char** argv) {
     // A save through one of the process's own descriptors (/dev/stdout and
     // the like) comes after the lines printed before it. Only such a save
     // needs the flush, and only the disk finds out that a destination is
-    // one: a flush before every save would cost a write per file.
-    RealDisk().SetBeforeWriteThrough(FlushOutput);
+    // one: a flush before every save would cost a write per file. On a
+    // terminal, the lines after it go on from where its text ends.
+    RealDisk().SetBeforeWriteThrough([](int descriptor, std::string_view bytes) {
+      FlushOutput();
+      FollowOutput(descriptor, bytes);
+    });
     const int code = Run();
     FinishOutput();
     WriteWarningsLeftOut();

@@ -219,17 +219,18 @@ class Disk {
   // A short description of a system error, for diagnostics.
   virtual std::string ErrorText(SysError error) = 0;
 
-  // Called by Save just before it writes through one of the process's own
-  // descriptors, so that what the process wrote to that file before comes
-  // first: the entry gives it the flush of standard output, which the disk
-  // knows nothing of. It may throw; then nothing is written.
-  void SetBeforeWriteThrough(std::function<void()> hook) {
-    before_write_through_ = std::move(hook);
-  }
+  // Called by Save just before it writes `bytes` through one of the
+  // process's own descriptors (a POSIX one, `descriptor`), so that what the
+  // process wrote to that file before comes first, and what it writes now
+  // is known where it shows: the entry gives it the flush of standard
+  // output, which the disk knows nothing of, and the console's following of
+  // its screen. It may throw; then nothing is written.
+  using WriteThroughHook = std::function<void(int descriptor, std::string_view bytes)>;
+  void SetBeforeWriteThrough(WriteThroughHook hook) { before_write_through_ = std::move(hook); }
 
  protected:
-  void BeforeWriteThrough() {
-    if (before_write_through_) before_write_through_();
+  void BeforeWriteThrough(int descriptor, std::string_view bytes) {
+    if (before_write_through_) before_write_through_(descriptor, bytes);
   }
   // The save of the default handle, for a disk whose files have no
   // identity (the tests'): makes the file at `path` hold `bytes`.
@@ -240,7 +241,7 @@ class Disk {
   }
 
  private:
-  std::function<void()> before_write_through_;
+  WriteThroughHook before_write_through_;
 };
 
 // The platform's real file system. Any thread may read through it

@@ -218,7 +218,8 @@ class PosixDisk : public Disk {
   std::string ErrorText(SysError error) override { return std::strerror(error); }
 
  private:
-  Saves saves_{[this] { BeforeWriteThrough(); }};
+  Saves saves_{
+      [this](int descriptor, std::string_view bytes) { BeforeWriteThrough(descriptor, bytes); }};
 };
 
 }  // namespace

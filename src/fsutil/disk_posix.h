@@ -81,7 +81,7 @@ class PreparedFiles {
 // in still works, and the files prepared for them.
 class Saves {
  public:
-  explicit Saves(std::function<void()> before_write_through)
+  explicit Saves(std::function<void(int, std::string_view)> before_write_through)
       : before_write_through_(std::move(before_write_through)) {}
 
   std::unique_ptr<SaveHandle> Examine(const std::string& path, SaveAccess access,
@@ -93,7 +93,7 @@ class Saves {
   bool SavedOver(const FileId& id) const { return saved_over_.count(id) != 0; }
 
  private:
-  const std::function<void()> before_write_through_;
+  const std::function<void(int, std::string_view)> before_write_through_;
   // The regular files that saves set out to replace or overwrite.
   std::set<FileId> saved_over_;
   // Once linking in has failed for want of /proc or of the right, every

@@ -377,7 +377,7 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
         case save::Method::kOverwriteInPlace:
           return OverwriteInPlace(&h, bytes, reason);
         case save::Method::kWriteThrough:
-          before_write_through_();
+          before_write_through_(h.own, bytes);
           return WriteThrough(h, bytes, reason);
         case save::Method::kWriteInPlace:
           break;
