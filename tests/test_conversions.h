@@ -26,6 +26,7 @@ class RecordingReporter : public Reporter {
     events.push_back("warning: " + std::string(warning));
   }
   void Failure(std::string_view line) override { events.push_back("failure: " + std::string(line)); }
+  void Note(std::string_view line) override { events.push_back("note: " + std::string(line)); }
 
   std::vector<std::string> events;
 };

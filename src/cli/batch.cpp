@@ -177,14 +177,14 @@ void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
 
 void ExportBatch(Disk& disk, Reporter& reporter, const SourcePath& tbl,
                  const DestinationPath& txt, const RunOptions& options, RunTally* tally) {
-  Direction direction = kExport;
+  Direction direction = options.po ? kExportPo : kExport;
   direction.code_page = options.code_page;
   ConvertBatch(disk, reporter, direction, {tbl, txt}, std::nullopt, options, tally);
 }
 
 void ImportBatch(Disk& disk, Reporter& reporter, const SourcePath& txt,
                  const DestinationPath& tbl, const RunOptions& options, RunTally* tally) {
-  Direction direction = kImport;
+  Direction direction = options.po ? kImportPo : kImport;
   direction.code_page = options.code_page;
   ConvertBatch(disk, reporter, direction, {txt, tbl}, std::nullopt, options, tally);
 }

@@ -37,6 +37,9 @@ class Reporter {
   // The line that explains why a file failed (without "strforge: "), for
   // standard error, where the run goes on past the failure.
   virtual void Failure(std::string_view line) = 0;
+  // A line of information about a file (its "PATH: " head included), for
+  // standard error; no warning, so not counted.
+  virtual void Note(std::string_view line) = 0;
 };
 
 // Report lines through the process's console, warnings as diagnostics;
