@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/process.h"
 #include "fuzz_check.h"
+#include "tbl/code_page.h"
 
 namespace {
 
@@ -54,20 +56,45 @@ int KeyReference(const std::string& argument) {
   return -1;
 }
 
+bool SameLower(const std::string& argument, const std::string& name) {
+  if (argument.size() != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (Lower(argument[i]) != name[i]) return false;
+  }
+  return true;
+}
+
+// What the keys that select no mode ask for.
+struct Keys {
+  bool po = false;
+  bool page = false;      // a /cp: that names a page
+  bool bad_page = false;  // a /cp: that names none
+};
+
 // The keys that select no mode: never a path, wherever they stand.
-bool OptionKeyReference(const std::string& argument) {
+bool OptionKeyReference(const std::string& argument, Keys* keys) {
   for (const char* key : {"/check", "/strict", "/keep", "/quiet", "/version"}) {
-    const std::string name = key;
-    if (argument.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size(); ++i) same = same && Lower(argument[i]) == name[i];
-    if (same) return true;
+    if (SameLower(argument, key)) return true;
+  }
+  if (SameLower(argument, "/po")) {
+    keys->po = true;
+    return true;
+  }
+  if (argument.size() >= 4 && SameLower(argument.substr(0, 4), "/cp:")) {
+    const std::string name = argument.substr(4);
+    const bool ansi = SameLower(name, "ansi");
+    const bool known = ansi ? strforge::AnsiCodePage() != 0 &&
+                                  strforge::CodePageByNumber(strforge::AnsiCodePage())
+                            : strforge::FindCodePage(name) != nullptr;
+    (known ? keys->page : keys->bad_page) = true;
+    return true;
   }
   return false;
 }
 
 ParsedCommandLine ParseReference(const std::vector<std::string>& arguments) {
   ParsedCommandLine out;
+  Keys keys;
   int counter = 0;
   for (const std::string& argument : arguments) {
     const int key = KeyReference(argument);
@@ -75,7 +102,7 @@ ParsedCommandLine ParseReference(const std::vector<std::string>& arguments) {
       out.mode = static_cast<TConvertMode>(key);
       continue;
     }
-    if (OptionKeyReference(argument)) continue;
+    if (OptionKeyReference(argument, &keys)) continue;
     ++counter;
     if (out.mode == strforge::Export) {
       if (counter == 1) out.tbl_path = argument;
@@ -91,7 +118,10 @@ ParsedCommandLine ParseReference(const std::vector<std::string>& arguments) {
     const std::string& source = out.mode == strforge::Export ? out.tbl_path : out.txt_path;
     const bool wildcard = source.find_first_of("?*") != std::string::npos;
     if (counter < (wildcard ? 1 : 2)) out.valid = false;
+    // The PO form needs the page its text goes through.
+    if (keys.po && !keys.page) out.valid = false;
   }
+  if (keys.bad_page) out.valid = false;
   return out;
 }
 

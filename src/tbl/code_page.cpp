@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "tbl/code_page_data.h"
 #include "tbl/utf.h"
@@ -362,14 +363,17 @@ TextPosition PositionInText(std::string_view text, size_t offset, bool lf_ends_l
 }
 
 const std::vector<const CodePage*>& AllCodePages() {
+  // The pages themselves live as long as the process, in place.
+  static std::array<std::optional<CodePage>, std::size(kPages)> kept;
   static const std::vector<const CodePage*> pages = [] {
     std::vector<const CodePage*> all;
-    for (const NamedPage& named : kPages) {
+    for (size_t k = 0; k < std::size(kPages); ++k) {
+      const NamedPage& named = kPages[k];
       const CodePageData* data = nullptr;
       for (size_t i = 0; i < kCodePageDataCount; ++i) {
         if (kCodePageData[i].number == named.number) data = &kCodePageData[i];
       }
-      all.push_back(new CodePage(named.number, named.name, data));  // kept for the process
+      all.push_back(&kept[k].emplace(named.number, named.name, data));
     }
     return all;
   }();
