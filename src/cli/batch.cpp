@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/failure_wording.h"
 #include "cli/read_ahead.h"
+#include "cli/path_warnings.h"
 #include "cli/warnings.h"
 #include "fsutil/paths.h"
 #include "fsutil/search.h"
