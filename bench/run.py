@@ -270,7 +270,7 @@ class Bench:
         # The list of paths is the only thing a batch may grow by. The peak
         # of a run moves by some pages from run to run (where the image and
         # its heap land): the least of three runs each, pinned to one CPU,
-        # where no worker runs ahead by however much its turn allows, which
+        # where no worker runs early by however much the scheduler allows, which
         # moved the figure by a hundred bytes a file from run to run.
         single = self.path("single.txt")
         biggest = max(files_below(self.tree).values(), key=os.path.getsize)
