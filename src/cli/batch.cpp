@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 #include "cli/failure_wording.h"
+#include "cli/path_warnings.h"
 #include "cli/prefetch.h"
 #include "cli/warnings.h"
 #include "fsutil/paths.h"
