@@ -417,12 +417,14 @@ TEST(ParseArgumentsTest, AnUnknownCodePageIsNamedWithTheNamesTaken) {
     Args arguments;
     std::string refusal;
   } cases[] = {
-      {{"/e", "a.tbl", "b.txt", "/cp:klingon"}, "\"klingon\" is no code page this tool knows" + taken},
+      {{"/e", "a.tbl", "b.txt", "/cp:klingon"},
+       "\"klingon\" is no code page this tool knows" + taken},
       {{"/cp:", "/e", "a.tbl", "b.txt"}, "\"\" is no code page this tool knows" + taken},
       {{"/e", "a.tbl", "b.txt", "/cp:iso-8859-12"},
        "\"iso-8859-12\" is no code page this tool knows" + taken},
       {{"/e", "a.tbl", "b.txt", "--codepage"}, "--codepage takes a value, and none follows it"},
-      {{"/e", "a.tbl", "b.txt", "/cp:\x1b[2J"}, "\"<27>[2J\" is no code page this tool knows" + taken},
+      {{"/e", "a.tbl", "b.txt", "/cp:\x1b[2J"},
+       "\"<27>[2J\" is no code page this tool knows" + taken},
   };
   for (const auto& c : cases) {
     const ParsedCommandLine parsed = ParseArguments(c.arguments, kPosixCommands);

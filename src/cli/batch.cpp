@@ -6,7 +6,8 @@
 
 #include "cli/command_line.h"
 #include "cli/failure_wording.h"
-#include "cli/read_ahead.h"
+#include "cli/path_warnings.h"
+#include "cli/prefetch.h"
 #include "cli/warnings.h"
 #include "fsutil/paths.h"
 #include "fsutil/search.h"
@@ -71,7 +72,7 @@ size_t WarnAboutSingleFile(Disk& disk, Reporter& reporter, const Direction& dire
 }
 
 // How many of the next conversions may be prepared while one is saved.
-constexpr size_t kReadAheadWindow = 8;
+constexpr size_t kPrefetchWindow = 8;
 
 // Runs one conversion and counts it. A failure goes on up, unless the run
 // goes on past it; then its line is reported and, with /keep, the first
@@ -120,8 +121,8 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
   WrittenFiles written(found, [&](size_t k, FileStamp* stamp) {
     return disk.StampOf(files_of(k).destination.str(), stamp);
   });
-  const size_t workers = found.size() < 2 ? 0 : threads ? *threads : ReadAheadThreads();
-  ReadAhead<Conversion> ahead(found.size(), workers, kReadAheadWindow, [&](size_t k) {
+  const size_t workers = found.size() < 2 ? 0 : threads ? *threads : PrefetchThreads();
+  Prefetch<Conversion> prefetch(found.size(), workers, kPrefetchWindow, [&](size_t k) {
     auto conversion =
         std::make_unique<Conversion>(disk, direction, files_of(k), &written, k, options);
     if (!conversion->PrepareEarly()) conversion.reset();
@@ -145,14 +146,14 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     const DirectoryFailure* missing_directory = failed.dir.empty() ? nullptr : &failed;
     const std::string warning = direction.batch_warning(files);
     if (!warning.empty()) reporter.Warning(files.source.str(), warning, WarningAbout::File);
-    std::unique_ptr<Conversion> conversion = ahead.Take(k);
+    std::unique_ptr<Conversion> conversion = prefetch.Take(k);
     if (!conversion) {
       conversion =
           std::make_unique<Conversion>(disk, direction, std::move(files), &written, k, options);
     }
     CountedRun(disk, reporter, *conversion, missing_directory, warning.empty() ? 0 : 1,
                options.check || options.keep_going, options.keep_going && !options.check, tally);
-    ahead.Recycle(std::move(conversion));
+    prefetch.Recycle(std::move(conversion));
   }
 }
 

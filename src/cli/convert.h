@@ -48,9 +48,8 @@ Reporter& StdReporter(bool quiet = false);
 
 // The files a batch has written, each with its stamp and the source that
 // was converted into it, so that no file is written twice by one run. The
-// stamps are looked up only when a save finds a file already there, which
-// a batch into a new tree never does: a lookup on every save would cost a
-// batch a twentieth of its time.
+// stamps are looked up by name, and only when a save finds a file already
+// there (which a batch into a new tree never does), not at every save.
 class WrittenFiles {
  public:
   // The stamp of the file that source `k` was converted into, as it is now.

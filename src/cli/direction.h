@@ -1,4 +1,4 @@
-// The two ways a conversion goes, export (.tbl to .txt) and import (.txt to
+// The two directions of a conversion, export (.tbl to .txt) and import (.txt to
 // .tbl): what each reads, writes and reports, the order of its steps, and
 // the name a batch gives to what it writes.
 #pragma once
@@ -74,7 +74,7 @@ struct Direction {
   // The code page of the .txt side; null: its bytes as they stand.
   const CodePage* code_page = nullptr;
 
-  // What the steps do this way. Each either returns or raises the table's
+  // What the steps do in this direction. Each either returns or raises the table's
   // exception.
   // The load, of a source that the examination has found.
   void (*load)(TTblFile& table, const SourcePath& source);

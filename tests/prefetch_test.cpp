@@ -1,7 +1,7 @@
 // Work done ahead on other threads: every result reaches the consumer in
 // order or not at all, none is made twice, none runs further ahead than the
 // window, and stopping midway neither hangs nor leaks.
-#include "cli/read_ahead.h"
+#include "cli/prefetch.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +37,14 @@ struct Log {
   }
 };
 
-TEST(ReadAheadTest, EveryResultComesOnceInOrderOrIsTheConsumers) {
+TEST(PrefetchTest, EveryResultComesOnceInOrderOrIsTheConsumers) {
   for (size_t threads : {0, 1, 2, 5}) {
     SCOPED_TRACE(threads);
     const size_t count = 500, window = 4;
     Log log(count);
     size_t from_workers = 0;
     {
-      ReadAhead<Piece> ahead(count, threads, window, [&](size_t k) { return log.Make(k); });
+      Prefetch<Piece> ahead(count, threads, window, [&](size_t k) { return log.Make(k); });
       for (size_t k = 0; k < count; ++k) {
         std::unique_ptr<Piece> piece = ahead.Take(k);
         log.taken = k + 1;
@@ -66,8 +66,8 @@ TEST(ReadAheadTest, EveryResultComesOnceInOrderOrIsTheConsumers) {
   }
 }
 
-TEST(ReadAheadTest, AFailedPreparationIsNoResult) {
-  ReadAhead<Piece> ahead(50, 2, 8, [](size_t k) -> std::unique_ptr<Piece> {
+TEST(PrefetchTest, AFailedPreparationIsNoResult) {
+  Prefetch<Piece> ahead(50, 2, 8, [](size_t k) -> std::unique_ptr<Piece> {
     if (k % 3 == 0) throw std::runtime_error("cannot");
     if (k % 3 == 1) return nullptr;
     return std::make_unique<Piece>(Piece{k});
@@ -82,13 +82,13 @@ TEST(ReadAheadTest, AFailedPreparationIsNoResult) {
   }
 }
 
-TEST(ReadAheadTest, StopsMidwayWithoutWaitingForTheRest) {
+TEST(PrefetchTest, StopsMidwayWithoutWaitingForTheRest) {
   // The consumer gives up after a few results, as a batch does on its
   // first failure: the workers stop within the window and are joined.
   const size_t count = 100000;
   Log log(count);
   {
-    ReadAhead<Piece> ahead(count, 3, 8, [&](size_t k) { return log.Make(k); });
+    Prefetch<Piece> ahead(count, 3, 8, [&](size_t k) { return log.Make(k); });
     for (size_t k = 0; k < 5; ++k) ahead.Recycle(ahead.Take(k));
   }
   size_t made = 0;
@@ -96,13 +96,13 @@ TEST(ReadAheadTest, StopsMidwayWithoutWaitingForTheRest) {
   EXPECT_LE(made, 5u + 8u);
 }
 
-TEST(ReadAheadTest, NothingToDoStartsNothingAndStops) {
+TEST(PrefetchTest, NothingToDoStartsNothingAndStops) {
   // Workers given the time find nothing past the last index to prepare,
   // wait, and are joined on the way out.
   for (size_t count : {0, 1}) {
     Log log(count + 1);
     {
-      ReadAhead<Piece> ahead(count, 2, 8, [&](size_t k) { return log.Make(k); });
+      Prefetch<Piece> ahead(count, 2, 8, [&](size_t k) { return log.Make(k); });
       if (count == 1) ahead.Take(0);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

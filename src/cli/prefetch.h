@@ -1,8 +1,9 @@
-// Work done ahead of the one who needs it. Worker threads run prepare(k)
-// for k = 0, 1, ... in order, at most `window` results ahead of the
-// consumer, who takes the results in ascending order. A result that no
-// worker has started when it is asked for is not waited for: the consumer
-// does that piece itself, and no worker ever starts it.
+// Work done early, on other threads, for the one who needs it. Worker
+// threads run prepare(k) for k = 0, 1, ... in order, at most `window`
+// results before the one the consumer takes next; the consumer takes the
+// results in ascending order. A result that no worker has started when it
+// is asked for is not waited for: the consumer does that piece itself, and
+// no worker ever starts it.
 #pragma once
 
 #include <condition_variable>
@@ -18,17 +19,18 @@
 
 namespace strforge {
 
-// How many workers are worth starting beside the thread that consumes.
-size_t ReadAheadThreads();
+// How many workers are worth starting beside the thread that consumes
+// (bench/README.md has the figures).
+size_t PrefetchThreads();
 
 template <typename Result>
-class ReadAhead {
+class Prefetch {
  public:
   // prepare(index) runs on a worker; it may throw, which counts as no
   // result.
   using Prepare = std::function<std::unique_ptr<Result>(size_t index)>;
 
-  ReadAhead(size_t count, size_t threads, size_t window, Prepare prepare)
+  Prefetch(size_t count, size_t threads, size_t window, Prepare prepare)
       : count_(count), window_(window), prepare_(std::move(prepare)),
         slots_(window), done_(window, false) {
     if (window_ == 0) return;
@@ -42,7 +44,7 @@ class ReadAhead {
     }
   }
 
-  ~ReadAhead() {
+  ~Prefetch() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
@@ -51,8 +53,8 @@ class ReadAhead {
     for (std::thread& thread : threads_) thread.join();
   }
 
-  ReadAhead(const ReadAhead&) = delete;
-  ReadAhead& operator=(const ReadAhead&) = delete;
+  Prefetch(const Prefetch&) = delete;
+  Prefetch& operator=(const Prefetch&) = delete;
 
   // The result for `index`, or null when its preparation failed or was
   // never started. Indexes are asked for in ascending order, each once.
@@ -72,8 +74,7 @@ class ReadAhead {
     taken_ = index + 1;
     // Idle workers are woken once half the window is free, not for every
     // result taken: a wake-up costs the consumer more than a conversion's
-    // share of the work (a batch takes about a tenth longer otherwise,
-    // bench/README.md).
+    // share of the work.
     const bool wake = idle_workers_ > 0 && next_ < count_ &&
                       taken_ + window_ - next_ >= (window_ + 1) / 2;
     lock.unlock();
@@ -82,8 +83,7 @@ class ReadAhead {
   }
 
   // Hands back a result the consumer is done with, for a worker to free:
-  // memory goes back fastest to the thread that took it (a batch takes
-  // about a quarter longer otherwise, bench/README.md).
+  // memory goes back fastest to the thread that took it.
   void Recycle(std::unique_ptr<Result> used) {
     if (!used || threads_.empty()) return;
     std::lock_guard<std::mutex> lock(mutex_);
