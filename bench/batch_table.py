@@ -56,7 +56,7 @@ def timed(argv, cpu, log):
 
 def rounds_of(commands, rounds, out):
     """Runs each command once unmeasured, then `rounds` rounds of all of
-    them in turn, each into a fresh `out`: their times by label."""
+    them one after another, each into a fresh `out`: their times by label."""
     times = {label: [] for label, _ in commands}
     for r in range(rounds + 1):
         for label, go in commands:

@@ -270,7 +270,7 @@ class Bench:
         # The list of paths is the only thing a batch may grow by. The peak
         # of a run moves by some pages from run to run (where the image and
         # its heap land): the least of three runs each, pinned to one CPU,
-        # where no worker runs ahead by however much its turn allows, which
+        # where no worker runs early by however much the scheduler allows, which
         # moved the figure by a hundred bytes a file from run to run.
         single = self.path("single.txt")
         biggest = max(files_below(self.tree).values(), key=os.path.getsize)
@@ -301,16 +301,19 @@ class Bench:
     def count_startup(self):
         """The instructions of a run without arguments, from the exec on:
         the dynamic loader's work included, where there is one."""
+        # Without arguments the command line is invalid, which ends with
+        # exit code 2 on POSIX (0 before that code was given): only the
+        # count is asked for.
         def instructions(exe):
             if shutil.which("valgrind"):
                 done = subprocess.run(["valgrind", "--tool=callgrind",
                                        "--callgrind-out-file=" + os.devnull, exe], cwd=self.work,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                 found = re.search(rb"Collected : (\d+)", done.stderr)
             else:
                 done = subprocess.run(["perf", "stat", "-x,", "-e", "instructions:u", exe],
                                       cwd=self.work, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.PIPE, check=True)
+                                      stderr=subprocess.PIPE)
                 found = re.search(rb"^(\d+),", done.stderr, re.M)
             if not found:
                 raise Failure(f"no instruction count for {exe}: {done.stderr[-300:]!r}")

@@ -5,7 +5,7 @@ and an import of a generated tree, on all CPUs and pinned to one.
     bench/syscalls.py --build build/bench [--work DIR] [--files 2000]
 
 Prints, for each run, every call made at least once every hundred files,
-as calls per file; futex, the hand-off between the threads that read ahead
+as calls per file; futex, the hand-off between the threads that read early
 and the one that saves, among them. strace slows every call alike, so the
 counts, not its times, are what this is for.
 """

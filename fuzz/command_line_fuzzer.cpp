@@ -66,9 +66,17 @@ bool OptionKeyReference(const std::string& argument) {
   return false;
 }
 
-ParsedCommandLine ParseReference(const std::vector<std::string>& arguments) {
+// A key with a value, "/cp:NAME": never a path; whether the name is one
+// the tool knows is the code pages' own test.
+bool ValueKeyReference(const std::string& argument) {
+  return argument.size() >= 4 && Lower(argument[0]) == '/' && Lower(argument[1]) == 'c' &&
+         Lower(argument[2]) == 'p' && argument[3] == ':';
+}
+
+ParsedCommandLine ParseReference(const std::vector<std::string>& arguments, bool* values) {
   ParsedCommandLine out;
   int counter = 0;
+  *values = false;
   for (const std::string& argument : arguments) {
     const int key = KeyReference(argument);
     if (key >= 0) {
@@ -76,6 +84,10 @@ ParsedCommandLine ParseReference(const std::vector<std::string>& arguments) {
       continue;
     }
     if (OptionKeyReference(argument)) continue;
+    if (ValueKeyReference(argument)) {
+      *values = true;
+      continue;
+    }
     ++counter;
     if (out.mode == strforge::Export) {
       if (counter == 1) out.tbl_path = argument;
@@ -111,10 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::vector<std::string> arguments(split.begin() + 1, split.end());
   const ParsedCommandLine parsed = strforge::ParseArguments(arguments);
-  const ParsedCommandLine want = ParseReference(arguments);
+  bool values = false;
+  const ParsedCommandLine want = ParseReference(arguments, &values);
   FUZZ_CHECK(parsed.mode == want.mode);
   FUZZ_CHECK_BYTES(parsed.tbl_path, want.tbl_path);
   FUZZ_CHECK_BYTES(parsed.txt_path, want.txt_path);
-  FUZZ_CHECK(parsed.valid == want.valid);
+  // A value the tool does not take makes the line invalid as well.
+  FUZZ_CHECK(parsed.valid == (want.valid && (values ? parsed.refusal.empty() : true)));
+  FUZZ_CHECK(values || parsed.refusal.empty());
   return 0;
 }

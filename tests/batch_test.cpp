@@ -1,6 +1,6 @@
 // The batches on a memory disk: the name each found file is written under,
 // the directories made for them, the order of the conversions, a failure
-// that ends the batch, and the same outcome whether threads read ahead.
+// that ends the batch, and the same outcome whether threads read early.
 #include "cli/batch.h"
 
 #include <gtest/gtest.h>
@@ -147,10 +147,10 @@ TEST(BatchTest, AFailureEndsTheBatchAndWhatWasConvertedStaysWritten) {
 
 TEST(BatchTest, ReadingAheadChangesNothing) {
   // x.tbl's text is saved over x.tbl.txt, the next source, which keeps its
-  // identity: read ahead before that save, it must be read again in its
-  // turn, where it no longer reads as a table (its offsets, all "AA", do
+  // identity: read early before that save, it must be read again in
+  // order, where it no longer reads as a table (its offsets, all "AA", do
   // not ascend). The files before keep the threads busy; x.tbl is long, so
-  // that x.tbl.txt is likely read ahead meanwhile.
+  // that x.tbl.txt is likely read early meanwhile.
   std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i < 40; ++i) files.emplace_back("f" + std::to_string(i), Tbl("text"));
   files.emplace_back("x.tbl", std::string("\x01\0\x04\0", 4) + std::string(60000, 'A'));
@@ -161,10 +161,10 @@ TEST(BatchTest, ReadingAheadChangesNothing) {
   EXPECT_EQ(alone.written[40], std::string(60000, 'A'));
   EXPECT_EQ(alone.written[41], "(none)");
   for (int round = 0; round < 5; ++round) {
-    const TreeRun ahead = ExportTree(files, 2);
-    EXPECT_EQ(ahead.code, alone.code);
-    EXPECT_EQ(ahead.report, alone.report);
-    EXPECT_EQ(ahead.written, alone.written);
+    const TreeRun early = ExportTree(files, 2);
+    EXPECT_EQ(early.code, alone.code);
+    EXPECT_EQ(early.report, alone.report);
+    EXPECT_EQ(early.written, alone.written);
   }
 }
 

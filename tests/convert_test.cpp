@@ -1,7 +1,7 @@
 // The single-file conversion on a memory disk: its report lines and
 // warnings in their order, what it writes, and the failure that ends a
-// run; the same whether the steps that read ran ahead or in the turn, and
-// read again in the turn when the source changed in between.
+// run; the same whether the steps that read ran early or in order, and
+// read again in order when the source changed in between.
 #include "cli/convert.h"
 #include "cli/failure_wording.h"
 
@@ -84,8 +84,8 @@ struct Outcome {
   Lines report;
   std::optional<std::string> written;
   uint32_t code = 0;
-  bool prepared = false;  // ahead, in full
-  Lines turn_calls;       // what the turn asked of the disk
+  bool prepared = false;  // early, in full
+  Lines in_order_calls;   // what the conversion in order asked of the disk
 };
 
 // Where a case's files are.
@@ -97,9 +97,9 @@ struct Places {
                     (c.direction == &kExport ? ".txt" : ".tbl")) {}
 };
 
-// Runs a case as the batch does: ahead first, when asked, and what failed
-// or could not be prepared there all over again in the turn.
-Outcome Convert(const Case& c, bool ahead) {
+// Runs a case as the batch does: early first, when asked, and what failed
+// or could not be prepared there all over again in order.
+Outcome Convert(const Case& c, bool early) {
   const Places at(c);
   IdentityDisk disk;
   disk.AddDirectory(NativePath("in/sub"));
@@ -111,13 +111,13 @@ Outcome Convert(const Case& c, bool ahead) {
   RecordingReporter reporter;
   const FilePair files{SourcePath(at.source), DestinationPath(at.destination)};
   auto conversion = std::make_unique<Conversion>(disk, *c.direction, files);
-  if (ahead) {
+  if (early) {
     CodeOf([&] { outcome.prepared = conversion->PrepareEarly(); });
     if (!outcome.prepared) conversion = std::make_unique<Conversion>(disk, *c.direction, files);
   }
-  const size_t turn = disk.calls.size();
+  const size_t in_order = disk.calls.size();
   outcome.code = CodeOf([&] {
-    if (ahead) {
+    if (early) {
       conversion->Run(reporter);
     } else if (c.direction == &kExport) {
       ExportFile(disk, reporter, files.source, files.destination);
@@ -126,7 +126,8 @@ Outcome Convert(const Case& c, bool ahead) {
     }
   });
   outcome.report = reporter.events;
-  outcome.turn_calls.assign(disk.calls.begin() + static_cast<ptrdiff_t>(turn), disk.calls.end());
+  outcome.in_order_calls.assign(disk.calls.begin() + static_cast<ptrdiff_t>(in_order),
+                                disk.calls.end());
   std::string written;
   if (disk.Contents(at.destination, &written)) outcome.written = written;
   return outcome;
@@ -164,20 +165,20 @@ Lines Expected(const Case& c) {
 
 TEST(ConvertTest, ReportsWritesAndFailsInOrderWhoeverReadTheSource) {
   for (const Case& c : kCases) {
-    for (bool ahead : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (ahead ? ", read ahead" : ", in turn"));
-      const Outcome outcome = Convert(c, ahead);
+    for (bool early : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (early ? ", read early" : ", in order"));
+      const Outcome outcome = Convert(c, early);
       EXPECT_EQ(outcome.report, Expected(c));
       EXPECT_EQ(outcome.written, c.written);
       EXPECT_EQ(outcome.code, c.code);
-      if (!ahead) continue;
-      // Every plain file that loads and encodes is prepared ahead, and its
-      // turn reads nothing more of it than its identity.
+      if (!early) continue;
+      // Every plain file that loads and encodes is prepared early, and the
+      // conversion in order reads nothing more of it than its identity.
       const bool loads = c.contents && c.code != 2 && c.code != 7 && c.code != 9;
       EXPECT_EQ(outcome.prepared, loads);
       if (outcome.prepared) {
         const std::string source = Places(c).source;
-        for (const std::string& call : outcome.turn_calls) {
+        for (const std::string& call : outcome.in_order_calls) {
           EXPECT_TRUE(call.find(source) == std::string::npos ||
                       call == "RegularFileStamp " + source)
               << call;
@@ -187,26 +188,26 @@ TEST(ConvertTest, ReportsWritesAndFailsInOrderWhoeverReadTheSource) {
   }
 }
 
-TEST(ConvertTest, ASourceChangedSinceItWasReadAheadIsReadAgain) {
+TEST(ConvertTest, ASourceChangedSinceItWasReadEarlyIsReadAgain) {
   enum class Change {
     kSavedOver,  // by this run, keeping its identity (a save in place)
     kReplaced,   // by another program's new file
     kRewritten,  // in place by another program, to the same length: only
                  // the stamp's times tell
   };
-  struct Way {
+  struct Pair {
     const Direction* direction;
     std::string before, after;
     std::string written;  // from `after`
   };
-  const Way ways[] = {
+  const Pair pairs[] = {
       {&kExport, Tbl({"old"}), Tbl({"new", "two"}), "new\r\ntwo"},
       {&kImport, "old", "new\r\ntwo", Tbl({"new", "two"})},
       {&kExport, Tbl({"old", "one"}), Tbl({"new", "two"}), "new\r\ntwo"},
       {&kImport, "old\r\none", "new\r\ntwo", Tbl({"new", "two"})},
   };
   for (const Change change : {Change::kSavedOver, Change::kReplaced, Change::kRewritten}) {
-    for (const Way& way : ways) {
+    for (const Pair& way : pairs) {
       for (const bool prepares : {false, true}) {
         SCOPED_TRACE(testing::Message()
                      << "change " << static_cast<int>(change)
@@ -272,9 +273,9 @@ TEST(ConvertTest, ASourceSavedOverWithinOneTickIsReadAgain) {
   }
 }
 
-TEST(ConvertTest, NothingButAPlainRegularFileIsReadAhead) {
+TEST(ConvertTest, NothingButAPlainRegularFileIsReadEarly) {
   // A disk that cannot tell files apart, like a link, a device or a FIFO,
-  // whose bytes a read ahead would take: all is left to the turn.
+  // whose bytes an early read would take: all is left to the conversion in order.
   MemoryDisk disk;
   const std::string source = NativePath("a.tbl"), destination = NativePath("a.txt");
   disk.AddFile(source, Tbl({"x"}));
@@ -289,7 +290,7 @@ TEST(ConvertTest, NothingButAPlainRegularFileIsReadAhead) {
   EXPECT_EQ(written, "x");
 }
 
-TEST(ConvertTest, AStepShortOfResourcesIsMadeAgainOnceWorkAheadGaveThemBack) {
+TEST(ConvertTest, AStepShortOfResourcesIsMadeAgainOnceWorkDoneEarlyGaveThemBack) {
   // The step that failed is made again, and only it: each report line
   // comes once. Where nothing was given back, the failure stands.
   for (bool at_save : {false, true}) {
@@ -323,7 +324,7 @@ TEST(ConvertTest, AStepShortOfResourcesIsMadeAgainOnceWorkAheadGaveThemBack) {
   }
 }
 
-TEST(ConvertTest, ASourceRewrittenWhileItIsReadAheadIsLeftToTheTurn) {
+TEST(ConvertTest, ASourceRewrittenWhileItIsReadEarlyIsLeftToTheConversion) {
   for (const Direction* direction : {&kExport, &kImport}) {
     SCOPED_TRACE(direction == &kExport ? "export" : "import");
     const bool out = direction == &kExport;
@@ -333,7 +334,7 @@ TEST(ConvertTest, ASourceRewrittenWhileItIsReadAheadIsLeftToTheTurn) {
     disk.RewriteOnOpen(source, out ? Tbl({"new"}) : "new");
     const FilePair files{SourcePath(source), DestinationPath(destination)};
     EXPECT_FALSE(Conversion(disk, *direction, files).PrepareEarly());
-    // The batch then converts it all in its turn.
+    // The batch then converts it all in order.
     RecordingReporter reporter;
     Conversion(disk, *direction, files).Run(reporter);
     std::string written;
@@ -370,15 +371,15 @@ TEST(ConvertTest, ASaveOverItsOwnSourceIsRefusedUntouched) {
       {"export of no entries", &kExport, Tbl({}), "a", {"loaded", "saved with error"}, 0},
   };
   for (const Refusal& r : refusals) {
-    for (bool ahead : {false, true}) {
-      SCOPED_TRACE(std::string(r.name) + (ahead ? ", read ahead" : ", in turn"));
+    for (bool early : {false, true}) {
+      SCOPED_TRACE(std::string(r.name) + (early ? ", read early" : ", in order"));
       IdentityDisk disk;
       const std::string source = NativePath("a"), destination = NativePath(r.destination);
       disk.AddFile(source, r.contents);
       disk.AddHardLink(NativePath("link"), source);
       Conversion conversion(disk, *r.direction,
                             {SourcePath(source), DestinationPath(destination)});
-      if (ahead) {
+      if (early) {
         ASSERT_TRUE(conversion.PrepareEarly());
       }
       RecordingReporter reporter;

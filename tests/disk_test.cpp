@@ -85,7 +85,7 @@ TEST(RealDiskTest, AReadThatFailsGivesItsReason) {
 }
 #endif
 
-// What a batch relies on to use a file read ahead: the stamp of a plain
+// What a batch relies on to use a file read early: the stamp of a plain
 // regular file, which changes when it is written in place, and whether a
 // save has since gone over it.
 TEST(RealDiskTest, StampsRegularFilesAndTellsWhichOnesASaveWentOver) {
@@ -572,8 +572,8 @@ INSTANTIATE_TEST_SUITE_P(BothSaves, SaveTest, ::testing::ValuesIn(kSaves),
                            return std::string(param.param.name);
                          });
 
-// Saves prepared ahead: bytes written, from another thread, into a file
-// that has no name until its save's turn. Windows prepares none, and the
+// Saves prepared early: bytes written, from another thread, into a file
+// that has no name until its save. Windows prepares none, and the
 // same saves come out.
 
 // What a directory holds, below it: each name with its kind, its

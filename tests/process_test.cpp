@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/read_ahead.h"
+#include "cli/prefetch.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -83,7 +83,7 @@ TEST(UsableCpusTest, WorkersAreCountedFromTheCpusTheProcessMayUse) {
     PinnedCpus pin(c.cpus);
     ASSERT_TRUE(pin.pinned());
     EXPECT_EQ(UsableCpus(), c.cpus);
-    EXPECT_EQ(ReadAheadThreads(), c.workers);
+    EXPECT_EQ(PrefetchThreads(), c.workers);
   }
   EXPECT_EQ(UsableCpus(), given);  // the set is the process's again
 }

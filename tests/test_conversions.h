@@ -26,6 +26,7 @@ class RecordingReporter : public Reporter {
     events.push_back("warning: " + std::string(warning));
   }
   void Failure(std::string_view line) override { events.push_back("failure: " + std::string(line)); }
+  void Note(std::string_view line) override { events.push_back("note: " + std::string(line)); }
 
   std::vector<std::string> events;
 };
@@ -120,7 +121,7 @@ class IdentityDisk : public MemoryDisk {
 
   // When true, saves of new files are prepared: the bytes are kept, and a
   // save of the file while it is still missing writes them instead of the
-  // ones it is given, as the real disk links in what it wrote ahead.
+  // ones it is given, as the real disk links in what it wrote early.
   bool prepares = false;
   std::unique_ptr<PreparedSave> PrepareSave(const std::string& path,
                                             std::string_view bytes) override {

@@ -7,7 +7,7 @@
 
 #include "cli/command_line.h"
 #include "cli/failure_wording.h"
-#include "cli/read_ahead.h"
+#include "cli/prefetch.h"
 #include "cli/warnings.h"
 #include "fsutil/paths.h"
 #include "fsutil/search.h"
@@ -72,7 +72,7 @@ size_t WarnAboutSingleFile(Disk& disk, Reporter& reporter, const Direction& dire
 }
 
 // How many of the next conversions may be prepared while one is saved.
-constexpr size_t kReadAheadWindow = 8;
+constexpr size_t kPrefetchWindow = 8;
 
 // Runs one conversion and counts it. A failure goes on up, unless the run
 // goes on past it; then its line is reported and, with /keep, the first
@@ -122,10 +122,10 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
   WrittenFiles written(found, [&](size_t k, FileStamp* stamp) {
     return disk.StampOf(files_of(k).destination.str(), stamp);
   });
-  const size_t workers = found.size() < 2 ? 0 : threads ? *threads : ReadAheadThreads();
-  // Descriptors or memory that a worker cannot have stop the work ahead:
-  // the batch goes on in order, with all that the workers held.
-  ReadAhead<Conversion> ahead(found.size(), workers, kReadAheadWindow, [&](size_t k) {
+  const size_t workers = found.size() < 2 ? 0 : threads ? *threads : PrefetchThreads();
+  // Descriptors or memory that a worker cannot have stop the work done
+  // early: the batch goes on in order, with all that the workers held.
+  Prefetch<Conversion> prefetch(found.size(), workers, kPrefetchWindow, [&](size_t k) {
     auto conversion =
         std::make_unique<Conversion>(disk, direction, files_of(k), &written, k, options);
     try {
@@ -136,7 +136,7 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     }
     return conversion;
   });
-  const std::function<bool()> make_room = [&] { return ahead.Stop(); };
+  const std::function<bool()> make_room = [&] { return prefetch.Stop(); };
 
   std::string ready_dir;
   for (size_t k = 0; k < found.size(); ++k) {
@@ -155,7 +155,7 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     const DirectoryFailure* missing_directory = failed.dir.empty() ? nullptr : &failed;
     const std::string warning = direction.batch_warning(files);
     if (!warning.empty()) reporter.Warning(files.source.str(), warning, WarningAbout::File);
-    std::unique_ptr<Conversion> conversion = ahead.Take(k);
+    std::unique_ptr<Conversion> conversion = prefetch.Take(k);
     if (!conversion) {
       conversion =
           std::make_unique<Conversion>(disk, direction, std::move(files), &written, k, options);
@@ -163,7 +163,7 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     CountedRun(disk, reporter, *conversion, missing_directory, warning.empty() ? 0 : 1,
                options.check || options.keep_going, options.keep_going && !options.check, tally,
                make_room);
-    ahead.Recycle(std::move(conversion));
+    prefetch.Recycle(std::move(conversion));
   }
 }
 
@@ -188,14 +188,14 @@ void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
 
 void ExportBatch(Disk& disk, Reporter& reporter, const SourcePath& tbl,
                  const DestinationPath& txt, const RunOptions& options, RunTally* tally) {
-  Direction direction = kExport;
+  Direction direction = options.po ? kExportPo : kExport;
   direction.code_page = options.code_page;
   ConvertBatch(disk, reporter, direction, {tbl, txt}, std::nullopt, options, tally);
 }
 
 void ImportBatch(Disk& disk, Reporter& reporter, const SourcePath& txt,
                  const DestinationPath& tbl, const RunOptions& options, RunTally* tally) {
-  Direction direction = kImport;
+  Direction direction = options.po ? kImportPo : kImport;
   direction.code_page = options.code_page;
   ConvertBatch(disk, reporter, direction, {txt, tbl}, std::nullopt, options, tally);
 }

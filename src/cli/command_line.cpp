@@ -102,12 +102,12 @@ constexpr OptionKey kOptionKeys[] = {
      "a warning about a file fails it (code 11)"},
     {"/keep", "", "--keep-going", "", &Set<&RunOptions::keep_going>,
      "a batch goes on after a file that fails"},
-    {"/quiet", "-q", "--quiet", "", &Set<&RunOptions::quiet>,
-     "no banner, no report lines"},
-    {"/version", "-V", "--version", "", &Set<&RunOptions::version>,
-     "the version line alone"},
+    {"/quiet", "-q", "--quiet", "", &Set<&RunOptions::quiet>, "no banner, no report lines"},
+    {"/version", "-V", "--version", "", &Set<&RunOptions::version>, "the version line alone"},
     {"/cp:", "", "--codepage", "NAME", &SetCodePage,
      "the .txt in UTF-8, through the game's code page"},
+    {"/po", "", "--po", "", &Set<&RunOptions::po>,
+     "gettext PO templates and files in place of .txt"},
     {"", "", "--help", "", &LongHelp, ""},
 };
 
@@ -323,6 +323,15 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments,
     const std::string& source = parsed.mode == Export ? parsed.tbl_path : parsed.txt_path;
     const size_t needed = HasWildcards(source) ? 1 : 2;
     if (positional < needed) parsed.valid = false;
+    // A PO file is UTF-8: the entries' bytes need the page to become text.
+    if (parsed.options.po && !parsed.options.code_page) {
+      if (parsed.refusal.empty()) {
+        parsed.refusal =
+            "/po needs /cp:NAME, the game's code page: a PO file is UTF-8, and the page says "
+            "which character each byte of the table is; as in /po /cp:1252";
+      }
+      parsed.valid = false;
+    }
   }
   parsed.paths = positional;
   return parsed;

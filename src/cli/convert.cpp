@@ -4,6 +4,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/failure_wording.h"
+#include "cli/wording.h"
 #include "console/console.h"
 
 namespace strforge {
@@ -19,6 +20,7 @@ class ConsoleReporter : public Reporter {
     WriteWarnings(path, {std::string(warning)}, about);
   }
   void Failure(std::string_view line) override { WriteDiagnostic(line); }
+  void Note(std::string_view line) override { WriteDiagnostic(line); }
 
  private:
   const bool quiet_;
@@ -127,9 +129,7 @@ bool Conversion::ReadStep(Step step, bool early) {
     case Step::kCheck:
       warnings_ = direction_.check(source, *table_);
       return true;
-    case Step::kEncode:
-      bytes_ = direction_.encode(*table_, files_.destination);
-      return true;
+    case Step::kEncode: bytes_ = direction_.encode(*table_, files_); return true;
     default:
       return false;  // the other steps never run early
   }
@@ -147,6 +147,10 @@ bool Conversion::Do(Step step, Reporter& reporter) {
     case Step::kWarn:
       for (const std::string& warning : warnings_) {
         reporter.Warning(source, warning, WarningAbout::File);
+      }
+      if (direction_.note) {
+        const std::string note = direction_.note(*table_);
+        if (!note.empty()) reporter.Note(PrintablePath(source) + ": " + note);
       }
       // With /strict a file that got a warning fails here, before any of
       // it is written.

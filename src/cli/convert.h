@@ -37,6 +37,9 @@ class Reporter {
   // The line that explains why a file failed (without "strforge: "), for
   // standard error, where the run goes on past the failure.
   virtual void Failure(std::string_view line) = 0;
+  // A line of information about a file (its "PATH: " head included), for
+  // standard error; no warning, so not counted.
+  virtual void Note(std::string_view line) = 0;
 };
 
 // Report lines through the process's console, warnings as diagnostics;
@@ -45,9 +48,8 @@ Reporter& StdReporter(bool quiet = false);
 
 // The files a batch has written, each with its stamp and the source that
 // was converted into it, so that no file is written twice by one run. The
-// stamps are looked up only when a save finds a file already there, which
-// a batch into a new tree never does: a lookup on every save would cost a
-// batch a twentieth of its time.
+// stamps are looked up by name, and only when a save finds a file already
+// there (which a batch into a new tree never does), not at every save.
 class WrittenFiles {
  public:
   // The stamp of the file that source `k` was converted into, as it is now.
@@ -103,7 +105,7 @@ class Conversion {
   // destination, the save fails with it. `warnings_before` counts the
   // warnings about the file given before it was run, which /strict counts
   // with its own. A step that finds no descriptor or memory left is made
-  // again, once `make_room` has freed what work ahead held (it says
+  // again, once `make_room` has freed what work done early held (it says
   // whether it freed any), and so is one for which this conversion's own
   // prepared save is given up.
   FileOutcome Run(Reporter& reporter, const DirectoryFailure* missing_directory = nullptr,
@@ -126,7 +128,7 @@ class Conversion {
   bool StillCurrent();
   // Forgets what was done early.
   void Restart();
-  // Frees what work ahead holds, this conversion's prepared save with it,
+  // Frees what work done early holds, this conversion's prepared save with it,
   // before a step short of descriptors or memory is made again; false
   // where nothing was freed.
   bool MakeRoom(const std::function<bool()>& make_room);

@@ -200,10 +200,12 @@ std::string SearchGapWarning(const SearchGap& gap, std::string_view reason, size
          " bytes this build can open, so they are reported missing";
 }
 
-std::string NotATableWarning(std::string_view source, std::string_view destination) {
+std::string NotATableWarning(std::string_view source, std::string_view destination,
+                             std::string_view mask) {
   return WarningHead(source) + "it is written as \"" + PrintablePath(destination) +
          "\", a name that does not end in .tbl, so it is probably not a string table's "
-         "text; a mask such as \"*.tbl.txt\" leaves such files out";
+         "text; a mask such as \"" +
+         std::string(mask) + "\" leaves such files out";
 }
 
 std::string SourceIsADirectoryWarning(std::string_view path, bool exporting, char separator) {

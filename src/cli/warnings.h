@@ -45,7 +45,8 @@ std::string NoMatchWarning(std::string_view dir, std::string_view mask, bool dir
 // A directory the search could not list, or could list only in part.
 std::string SearchGapWarning(const SearchGap& gap, std::string_view reason, size_t path_limit);
 // A batch import of a file whose table gets a name without ".tbl".
-std::string NotATableWarning(std::string_view source, std::string_view destination);
+std::string NotATableWarning(std::string_view source, std::string_view destination,
+                             std::string_view mask = "*.tbl.txt");
 // A source reported missing whose path is longer than the build can open.
 std::string PathTooLongWarning(std::string_view path, size_t path_limit);
 // A single source reported missing: a directory, whose files a mask would

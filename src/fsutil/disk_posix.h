@@ -23,8 +23,8 @@ namespace strforge::posix {
 FileId IdOf(const struct stat& st);
 FileStamp StampOf(const struct stat& st);
 
-// Writes every byte, retrying short and interrupted writes, and waiting
-// where a descriptor left non-blocking by others is full.
+// Writes every byte through the tool's one writer (base/write_all.h); a
+// write that takes nothing fails as a full disk does (ENOSPC).
 bool WriteAll(int fd, std::string_view bytes, SysError* error);
 
 // The directory part of `path`, with its "/", or "" for a bare name.
@@ -51,12 +51,12 @@ class PreparedFiles {
   // Discards the prepared file with this serial number, if still here.
   void Discard(uint64_t serial);
   // True once preparing has stopped and the last write under way has been
-  // discarded: from then on, no prepared file takes any room.
+  // discarded: from then on, no prepared file takes any space.
   bool Over();
   // Whether any save was ever set out to be prepared.
   bool Begun();
   // Prepares no more, discards every prepared file and waits until the
-  // writes under way are discarded too: their room is free then.
+  // writes under way are discarded too: their space is free then.
   void Stop();
 
  private:

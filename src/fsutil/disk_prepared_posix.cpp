@@ -5,7 +5,7 @@
 // other case it is discarded. So that the batch on disk is the one a save
 // in order makes: a prepared write that fails stops all preparing and
 // discards every prepared file, and a save that finds the disk full while
-// prepared files take room discards them all and is made once more. No
+// prepared files take space discards them all and is made once more. No
 // name appears before its save, and an interruption leaves nothing: an
 // unnamed file goes with the process.
 #include <fcntl.h>

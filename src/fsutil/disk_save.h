@@ -36,7 +36,7 @@
 //                     old file's mode, owner and group, then is renamed over the destination;
 //                     on POSIX the temporary is made, renamed and removed through a descriptor
 //                     of the directory, so that none is left when the directory moves meanwhile
-//   OverwriteInPlace  through the file the examination opened: room for every byte is had
+//   OverwriteInPlace  through the file the examination opened: space for every byte is had
 //                     first (holes included), so that a full disk fails with the old bytes
 //                     whole; then the bytes go over the old ones and the file is cut to them
 //   WriteInPlace      the bytes go into the device or FIFO that the examination opened

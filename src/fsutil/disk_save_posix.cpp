@@ -166,7 +166,7 @@ bool ExamineLink(Handle* h, SysError* error) {
 // directory that is given the name only once it holds every byte: no
 // temporary name is ever seen, and nothing is left behind by a crash or a
 // directory that moves. Where linking fails for want of /proc or of the
-// right, *works turns false, and this run uses it no more.
+// right, *works becomes false, and this run uses it no more.
 save::Outcome LinkIn(const Handle& h, std::string_view bytes, SysError* error, bool* works) {
   const std::string dir = DirectoryOf(h.target);
   int fd = open(dir.empty() ? "." : dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
@@ -264,7 +264,7 @@ save::Outcome RenameOver(const Handle& h, std::string_view bytes, SysError* erro
 }
 
 // OverwriteInPlace: overwrites the regular file that the examination
-// opened. Room for every byte is had before any old byte is touched (the
+// opened. Space for every byte is had before any old byte is touched (the
 // holes of a sparse file included), so that a full disk fails with the old
 // bytes whole; only then do the new bytes go over them, and the file is
 // cut to their length.
@@ -275,7 +275,7 @@ save::Outcome OverwriteInPlace(Handle* h, std::string_view bytes, SysError* erro
   if (length > 0) {
     const int reason = posix_fallocate(fd, 0, length);
     if (reason != 0) {
-      // Whatever part of the room was had past the old end goes again.
+      // Whatever part of the space was had past the old end goes again.
       if (length > h->st.st_size && ftruncate(fd, h->st.st_size) != 0) {
         // the old bytes are untouched
       }
@@ -386,11 +386,11 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
     }, error);
   };
   bool saved = save_once();
-  // Prepared files may have taken, during this save, room that the batch
+  // Prepared files may have taken, during this save, space that the batch
   // in order would have had (even one under way when preparing stopped,
   // or begun by a worker while this save ran): once every one is gone,
   // the save is made again as it would have been. One that fails again
-  // fails for want of room of its own.
+  // fails for want of space of its own.
   if (!saved && (*error == ENOSPC || *error == EDQUOT) && save::LeftAsItWas(h.found) && !over &&
       prepared_.Begun()) {
     prepared_.Stop();

@@ -91,8 +91,8 @@ bool Seek(HANDLE handle, LONGLONG at) {
 
 // OverwriteInPlace: overwrites the disk file that the examination opened.
 // Where the file grows, the new bytes past its old end are written first:
-// a file made longer by moving its end may take no room at all (Wine
-// leaves a hole), while bytes written take theirs, so that a full disk
+// a file made longer by moving its end may take no space at all (Wine
+// leaves a hole), while bytes written take their space, so that a full disk
 // fails there with the old contents whole and the file cut back to them.
 // Only then do the bytes go over the old ones.
 save::Outcome OverwriteInPlace(Handle* h, std::string_view bytes, SysError* error) {
@@ -104,7 +104,7 @@ save::Outcome OverwriteInPlace(Handle* h, std::string_view bytes, SysError* erro
     const size_t head = static_cast<size_t>(old_size.QuadPart);
     if (!Seek(handle, old_size.QuadPart) || !WriteAll(handle, bytes.substr(head), error)) {
       if (*error == 0) *error = static_cast<SysError>(GetLastError());
-      // Whatever part of the room was had goes again.
+      // Whatever part of the space was had goes again.
       Seek(handle, old_size.QuadPart);
       SetEndOfFile(handle);
       CloseHandle(handle);

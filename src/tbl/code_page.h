@@ -20,6 +20,7 @@ namespace strforge {
 
 struct CodePageData;
 struct PageTextOptions;
+struct PageTextError;
 
 inline constexpr char32_t kNoCharacter = static_cast<char32_t>(-1);
 
@@ -50,6 +51,8 @@ class CodePage {
   const Tables& Built() const;
   friend void AppendPageText(const CodePage& page, std::string_view entry, std::string* out,
                              const PageTextOptions& options);
+  friend bool AppendPageBytes(const CodePage& page, std::string_view text, std::string* out,
+                              PageTextError* error);
 
   const unsigned number_;
   const char* const name_;

@@ -576,8 +576,8 @@ class EditingRecipeTest(Case):
 # The keys that "is not a key" lists.
 KEYS_POSIX = (b"/e, /i, /?, -e, -i, -?, -h, /check, --check, /strict, --strict, /keep, "
               b"--keep-going, /quiet, -q, --quiet, /version, -V, --version, /cp:NAME, "
-              b"--codepage=NAME, --help")
-KEYS_WINDOWS = b"/e, /i, /?, /check, /strict, /keep, /quiet, /version, /cp:NAME"
+              b"--codepage=NAME, /po, --po, --help")
+KEYS_WINDOWS = b"/e, /i, /?, /check, /strict, /keep, /quiet, /version, /cp:NAME, /po"
 
 
 # What a refusal says on standard error, after "strforge: ".

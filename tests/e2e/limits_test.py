@@ -3,7 +3,7 @@ write (ulimit -f). A run under them fails as a run on a full disk does, or
 goes through; it is never killed without a report, and leaves nothing
 behind. A batch that fits in a number of descriptors or an amount of
 memory when it converts in order fits in it on several CPUs too, whatever
-its threads that read ahead could not have. And the memory that an import
+its threads that prefetch could not have. And the memory that an import
 takes of a file of many lines.
 
 Usage: limits_test.py EXE [--wine WINE_RUN]
@@ -185,7 +185,7 @@ class ImportMemoryTest(Case):
 class BatchWithinLimitsTest(Case):
     """The lowest limit at which the batch goes through on one CPU (in
     order: no thread reads ahead there) is found first; on four CPUs, where
-    three threads read ahead, it must go through the same at that limit,
+    three threads prefetch, it must go through the same at that limit,
     every time."""
 
     CPUS = 4
@@ -238,7 +238,7 @@ class BatchWithinLimitsTest(Case):
 
     def check_limit(self, limit, low, high, step, span):
         """From the lowest limit at which the batch goes through in order up
-        to `span` steps above it, where the threads that read ahead begin to
+        to `span` steps above it, where the threads that prefetch begin to
         fit too, the batch goes through on several CPUs as it does in order."""
         for mode in ("/e", "/i"):
             lowest, in_order = self.lowest(mode, limit, low // step, high // step, step)

@@ -1,7 +1,7 @@
 // Work done ahead on other threads: every result reaches the consumer in
 // order or not at all, none is made twice, none runs further ahead than the
 // window, and stopping midway neither hangs nor leaks.
-#include "cli/read_ahead.h"
+#include "cli/prefetch.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +37,14 @@ struct Log {
   }
 };
 
-TEST(ReadAheadTest, EveryResultComesOnceInOrderOrIsTheConsumers) {
+TEST(PrefetchTest, EveryResultComesOnceInOrderOrIsTheConsumers) {
   for (size_t threads : {0, 1, 2, 5}) {
     SCOPED_TRACE(threads);
     const size_t count = 500, window = 4;
     Log log(count);
     size_t from_workers = 0;
     {
-      ReadAhead<Piece> ahead(count, threads, window, [&](size_t k) { return log.Make(k); });
+      Prefetch<Piece> ahead(count, threads, window, [&](size_t k) { return log.Make(k); });
       for (size_t k = 0; k < count; ++k) {
         std::unique_ptr<Piece> piece = ahead.Take(k);
         log.taken = k + 1;
@@ -66,8 +66,8 @@ TEST(ReadAheadTest, EveryResultComesOnceInOrderOrIsTheConsumers) {
   }
 }
 
-TEST(ReadAheadTest, AFailedPreparationIsNoResult) {
-  ReadAhead<Piece> ahead(50, 2, 8, [](size_t k) -> std::unique_ptr<Piece> {
+TEST(PrefetchTest, AFailedPreparationIsNoResult) {
+  Prefetch<Piece> ahead(50, 2, 8, [](size_t k) -> std::unique_ptr<Piece> {
     if (k % 3 == 0) throw std::runtime_error("cannot");
     if (k % 3 == 1) return nullptr;
     return std::make_unique<Piece>(Piece{k});
@@ -82,13 +82,13 @@ TEST(ReadAheadTest, AFailedPreparationIsNoResult) {
   }
 }
 
-TEST(ReadAheadTest, StopsMidwayWithoutWaitingForTheRest) {
+TEST(PrefetchTest, StopsMidwayWithoutWaitingForTheRest) {
   // The consumer gives up after a few results, as a batch does on its
   // first failure: the workers stop within the window and are joined.
   const size_t count = 100000;
   Log log(count);
   {
-    ReadAhead<Piece> ahead(count, 3, 8, [&](size_t k) { return log.Make(k); });
+    Prefetch<Piece> ahead(count, 3, 8, [&](size_t k) { return log.Make(k); });
     for (size_t k = 0; k < 5; ++k) ahead.Recycle(ahead.Take(k));
   }
   size_t made = 0;
@@ -96,13 +96,13 @@ TEST(ReadAheadTest, StopsMidwayWithoutWaitingForTheRest) {
   EXPECT_LE(made, 5u + 8u);
 }
 
-TEST(ReadAheadTest, NothingToDoStartsNothingAndStops) {
+TEST(PrefetchTest, NothingToDoStartsNothingAndStops) {
   // Workers given the time find nothing past the last index to prepare,
   // wait, and are joined on the way out.
   for (size_t count : {0, 1}) {
     Log log(count + 1);
     {
-      ReadAhead<Piece> ahead(count, 2, 8, [&](size_t k) { return log.Make(k); });
+      Prefetch<Piece> ahead(count, 2, 8, [&](size_t k) { return log.Make(k); });
       if (count == 1) ahead.Take(0);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -110,7 +110,7 @@ TEST(ReadAheadTest, NothingToDoStartsNothingAndStops) {
   }
 }
 
-TEST(ReadAheadTest, APreparationShortOfResourcesStopsTheWorkAhead) {
+TEST(PrefetchTest, APreparationShortOfResourcesStopsTheWorkDoneEarly) {
   // Every worker runs ahead until one finds no descriptor or memory left:
   // from then on no worker starts anything, and the consumer gets nothing
   // more from them.
@@ -119,7 +119,7 @@ TEST(ReadAheadTest, APreparationShortOfResourcesStopsTheWorkAhead) {
     const size_t count = 200, short_at = 20;
     Log log(count);
     std::atomic<bool> ran_short{false};
-    ReadAhead<Piece> ahead(count, 3, count, [&](size_t k) -> std::unique_ptr<Piece> {
+    Prefetch<Piece> prefetch(count, 3, count, [&](size_t k) -> std::unique_ptr<Piece> {
       if (k == short_at) {
         ran_short = true;
         if (memory) throw std::bad_alloc();
@@ -134,31 +134,31 @@ TEST(ReadAheadTest, APreparationShortOfResourcesStopsTheWorkAhead) {
     }
     ASSERT_TRUE(ran_short);
     for (size_t k = 0; k < count; ++k) {
-      std::unique_ptr<Piece> piece = ahead.Take(k);
+      std::unique_ptr<Piece> piece = prefetch.Take(k);
       if (k >= short_at) {
         EXPECT_EQ(piece, nullptr) << k;
       }
     }
     // Only what the other workers had begun meanwhile was made.
     for (size_t k = short_at + 10; k < count; ++k) EXPECT_EQ(log.made[k].load(), 0) << k;
-    EXPECT_FALSE(ahead.Stop()) << "stopped already";
+    EXPECT_FALSE(prefetch.Stop()) << "stopped already";
   }
 }
 
-TEST(ReadAheadTest, StopFreesWhatIsHeldAndSaysWhetherThereWasAny) {
+TEST(PrefetchTest, StopFreesWhatIsHeldAndSaysWhetherThereWasAny) {
   struct Held {
     explicit Held(std::atomic<int>& count) : alive(count) { ++alive; }
     ~Held() { --alive; }
     std::atomic<int>& alive;
   };
   std::atomic<int> alive{0};
-  ReadAhead<Held> ahead(100, 2, 8, [&](size_t) { return std::make_unique<Held>(alive); });
-  ahead.Recycle(ahead.Take(0));
-  EXPECT_TRUE(ahead.Stop());
+  Prefetch<Held> prefetch(100, 2, 8, [&](size_t) { return std::make_unique<Held>(alive); });
+  prefetch.Recycle(prefetch.Take(0));
+  EXPECT_TRUE(prefetch.Stop());
   EXPECT_EQ(alive.load(), 0);
-  EXPECT_EQ(ahead.Take(1), nullptr);
-  EXPECT_FALSE(ahead.Stop());
-  ReadAhead<Held> none(100, 0, 8, [&](size_t) { return std::make_unique<Held>(alive); });
+  EXPECT_EQ(prefetch.Take(1), nullptr);
+  EXPECT_FALSE(prefetch.Stop());
+  Prefetch<Held> none(100, 0, 8, [&](size_t) { return std::make_unique<Held>(alive); });
   EXPECT_FALSE(none.Stop());
 }
 

@@ -1,14 +1,15 @@
-// Work done ahead of the one who needs it. Worker threads run prepare(k)
-// for k = 0, 1, ... in order, at most `window` results ahead of the
-// consumer, who takes the results in ascending order. A result that no
-// worker has started when it is asked for is not waited for: the consumer
-// does that piece itself, and no worker ever starts it.
+// Work done early, on other threads, for the one who needs it. Worker
+// threads run prepare(k) for k = 0, 1, ... in order, at most `window`
+// results before the one the consumer takes next; the consumer takes the
+// results in ascending order. A result that no worker has started when it
+// is asked for is not waited for: the consumer does that piece itself, and
+// no worker ever starts it.
 //
-// Work ahead must never cost the consumer what it needs: where a worker
-// cannot start, or a preparation finds no descriptor or memory left
-// (OutOfResources, std::bad_alloc), the work ahead stops for good, every
-// result held is freed, and the consumer does the rest itself; so does
-// the consumer's own Stop().
+// Work done early must never cost the consumer what it needs: where a
+// worker cannot start, or a preparation finds no descriptor or memory left
+// (OutOfResources, std::bad_alloc), the work done early stops for good,
+// every result held is freed, and the consumer does the rest itself; so
+// does the consumer's own Stop().
 #pragma once
 
 #include <algorithm>
@@ -26,22 +27,23 @@
 
 namespace strforge {
 
-// How many workers are worth starting beside the thread that consumes.
-size_t ReadAheadThreads();
+// How many workers are worth starting beside the thread that consumes
+// (bench/README.md has the figures).
+size_t PrefetchThreads();
 
 // Thrown by a preparation that found no descriptor or memory left.
 struct OutOfResources {};
 
 template <typename Result>
-class ReadAhead {
+class Prefetch {
  public:
   // prepare(index) runs on a worker; it may throw, which counts as no
   // result.
   using Prepare = std::function<std::unique_ptr<Result>(size_t index)>;
 
-  ReadAhead(size_t count, size_t threads, size_t window, Prepare prepare)
-      : count_(count), window_(window), prepare_(std::move(prepare)),
-        slots_(window), done_(window, false) {
+  Prefetch(size_t count, size_t threads, size_t window, Prepare prepare)
+      : count_(count), window_(window), prepare_(std::move(prepare)), slots_(window),
+        done_(window, false) {
     if (window_ == 0) return;
     UninterruptedThreadsStart quiet;  // an interruption is for the thread that saves
     for (size_t w = 0; w < threads; ++w) {
@@ -58,10 +60,10 @@ class ReadAhead {
     }
   }
 
-  ~ReadAhead() { Stop(); }
+  ~Prefetch() { Stop(); }
 
-  ReadAhead(const ReadAhead&) = delete;
-  ReadAhead& operator=(const ReadAhead&) = delete;
+  Prefetch(const Prefetch&) = delete;
+  Prefetch& operator=(const Prefetch&) = delete;
 
   // The result for `index`, or null when its preparation failed or was
   // never started. Indexes are asked for in ascending order, each once.
@@ -88,26 +90,24 @@ class ReadAhead {
     taken_ = index + 1;
     // Idle workers are woken once half the window is free, not for every
     // result taken: a wake-up costs the consumer more than a conversion's
-    // share of the work (a batch takes about a tenth longer otherwise,
-    // bench/README.md).
-    const bool wake = idle_workers_ > 0 && next_ < count_ &&
-                      taken_ + window_ - next_ >= (window_ + 1) / 2;
+    // share of the work.
+    const bool wake =
+        idle_workers_ > 0 && next_ < count_ && taken_ + window_ - next_ >= (window_ + 1) / 2;
     lock.unlock();
     if (wake) work_ready_.notify_all();
     return result;
   }
 
   // Hands back a result the consumer is done with, for a worker to free:
-  // memory goes back fastest to the thread that took it (a batch takes
-  // about a quarter longer otherwise, bench/README.md).
+  // memory goes back fastest to the thread that took it.
   void Recycle(std::unique_ptr<Result> used) {
     if (!used || threads_.empty()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!stopping_) spent_.push_back(std::move(used));
   }
 
-  // Stops the work ahead for good and frees every result it holds; the
-  // consumer does the rest. True where there was work ahead to stop:
+  // Stops the work done early for good and frees every result it holds;
+  // the consumer does the rest. True where there was such work to stop:
   // what it held may be what the consumer ran short of.
   bool Stop() {
     std::vector<std::thread> threads;
@@ -135,9 +135,8 @@ class ReadAhead {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       ++idle_workers_;
-      work_ready_.wait(lock, [&] {
-        return stopping_ || (next_ < count_ && next_ < taken_ + window_);
-      });
+      work_ready_.wait(lock,
+                       [&] { return stopping_ || (next_ < count_ && next_ < taken_ + window_); });
       --idle_workers_;
       if (stopping_) return;
       const size_t index = next_++;
@@ -177,8 +176,8 @@ class ReadAhead {
   std::mutex mutex_;
   std::condition_variable work_ready_;
   std::condition_variable result_ready_;
-  size_t next_ = 0;   // the next index to start
-  size_t taken_ = 0;  // every index below it is the consumer's now
+  size_t next_ = 0;        // the next index to start
+  size_t taken_ = 0;       // every index below it is the consumer's now
   bool stopping_ = false;  // no worker starts anything more
   bool stopped_ = false;   // and every one has ended
   size_t idle_workers_ = 0;
