@@ -54,7 +54,8 @@ struct Reference {
 Reference LinesReference(const std::string& file) {
   Reference r;
   size_t i = 0;
-  const bool lf_ends = file.find('\r') == std::string::npos && file.find('\n') != std::string::npos;
+  const bool lf_ends =
+      file.find('\r') == std::string::npos && file.find('\n') != std::string::npos;
   const char line_break = lf_ends ? '\n' : '\r';
   while (i < file.size() && file[i] != '\0') {
     std::string line;

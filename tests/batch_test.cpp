@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/failure_wording.h"
-#include "cli/warnings.h"
+#include "cli/path_warnings.h"
 #include "test_conversions.h"
 #include "test_files.h"
 

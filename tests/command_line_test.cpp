@@ -156,13 +156,7 @@ TEST(ParseArgumentsTest, KeysThatSelectNoModeStandAnywhereAndAreNoPaths) {
   } cases[] = {
       {{"/check", "/e", "a.tbl", "b.txt"}, "c", Export, "a.tbl", "b.txt", true, "c", true},
       {{"/e", "a.tbl", "/STRICT", "b.txt"}, "s", Export, "a.tbl", "b.txt", true, "s", true},
-      {{"/i", "*.txt", "/Keep", "/quiet", "/version"},
-       "kqv",
-       Import,
-       "",
-       "*.txt",
-       true,
-       "kqv",
+      {{"/i", "*.txt", "/Keep", "/quiet", "/version"}, "kqv", Import, "", "*.txt", true, "kqv",
        true},
       // Not the mode: a path before the first mode key still makes the
       // line invalid, and a key alone names no mode.
@@ -184,14 +178,8 @@ TEST(ParseArgumentsTest, KeysThatSelectNoModeStandAnywhereAndAreNoPaths) {
       {{"/e", "/q", "/v"}, "", Export, "/q", "/v", true, "", true},
       {{"/e", "--check=1", "--quiet="}, "", Export, "--check=1", "--quiet=", true, "", true},
       // A key's value stands behind "=", not behind any longer name.
-      {{"/e", "--codepages=1252", "/cpx:1252"},
-       "",
-       Export,
-       "--codepages=1252",
-       "/cpx:1252",
-       true,
-       "",
-       true},
+      {{"/e", "--codepages=1252", "/cpx:1252"}, "", Export, "--codepages=1252", "/cpx:1252", true,
+       "", true},
   };
   for (const auto& c : cases) {
     std::string shown;

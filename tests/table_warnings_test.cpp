@@ -179,63 +179,45 @@ TEST(TableWarningsTest, ImportWarningsAboutTheBytesOfTheFile) {
   };
   const Case cases[] = {
       {"as exported", "New Game\r\nCaf\xE9<9>%d\r\n<0>\xA0\xFF", {}},
-      {"line ends turned into LF",
-       "New Game\nLoad Game\nQuit\n",
+      {"line ends turned into LF", "New Game\nLoad Game\nQuit\n",
        {w + "the file holds line feeds (LF) but not a single CR: its line ends were turned into "
             "LF, so it is read with LF line ends, and the table gets 3 entries, one a line; give "
             "it back CR LF line ends, which an export writes between entries and other tools "
             "keep"}},
-      {"text added after each CR",
-       "a\r (mod)\nb\r (mod)\nc\r (mod)\nd\r (mod)\ne (mod)",
+      {"text added after each CR", "a\r (mod)\nb\r (mod)\nc\r (mod)\nd\r (mod)\ne (mod)",
        {w + "entry 1 (line 2)" + lone_lf, w + "entry 2 (line 3)" + lone_lf,
-        w + "entry 3 (line 4)" + lone_lf, w + "1 more entry like these, up to entry 4 (line 5)"}},
+        w + "entry 3 (line 4)" + lone_lf,
+        w + "1 more entry like these, up to entry 4 (line 5)"}},
       {"a line added after the last", "a\r\nbExtra\n", {w + "entry 1 (line 2)" + lone_lf}},
-      {"NUL inside a line",
-       "a\r\nOpt\0ions\r\nb\0\r\n"s,
+      {"NUL inside a line", "a\r\nOpt\0ions\r\nb\0\r\n"s,
        {w + "entry 1 (line 2) holds a NUL byte, which ends the entry: the last 5 bytes of its "
             "line, from the NUL on, are dropped; remove the NUL, or write <0> where the entry "
             "needs that byte",
         w + "entry 2 (line 3) holds a NUL byte, which ends the entry: the NUL, the last byte of "
             "its line, is dropped; remove the NUL, or write <0> where the entry needs that "
             "byte"}},
-      {"NUL at the start of a line",
-       "a\r\nb\r\n\0rest"s,
-       {w +
-        "line 3 begins with a NUL byte, which ends the text: the table gets 2 entries, and "
-        "the 4 bytes after the NUL are not read" +
-        nul_end}},
-      {"NUL at the start of a line, one byte after it",
-       "a\r\n\0x"s,
-       {w +
-        "line 2 begins with a NUL byte, which ends the text: the table gets 1 entry, and "
-        "the 1 byte after the NUL is not read" +
-        nul_end}},
-      {"NUL at the start of a line, the last byte",
-       "a\r\n\0"s,
-       {w +
-        "line 2 begins with a NUL byte, which ends the text: the table gets 1 entry, and "
-        "nothing follows the NUL" +
-        nul_end}},
+      {"NUL at the start of a line", "a\r\nb\r\n\0rest"s,
+       {w + "line 3 begins with a NUL byte, which ends the text: the table gets 2 entries, and "
+            "the 4 bytes after the NUL are not read" + nul_end}},
+      {"NUL at the start of a line, one byte after it", "a\r\n\0x"s,
+       {w + "line 2 begins with a NUL byte, which ends the text: the table gets 1 entry, and "
+            "the 1 byte after the NUL is not read" + nul_end}},
+      {"NUL at the start of a line, the last byte", "a\r\n\0"s,
+       {w + "line 2 begins with a NUL byte, which ends the text: the table gets 1 entry, and "
+            "nothing follows the NUL" + nul_end}},
       // Saved as UTF-8: the mark alone is no harm to drop, the letters are.
       {"UTF-8 byte-order mark before UTF-8 letters",
-       "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
-       "e\r\n\xE2\x80\x93",
-       {w + utf8_saved +
-        ", and each of its 3 letters outside ASCII the 2 to 4 bytes of its "
-        "UTF-8 form" +
-        utf8_advice}},
-      {"UTF-8 byte-order mark before ASCII",
-       "\xEF\xBB\xBFNew Game\r\nb",
+       "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\n\xE2\x80\x93",
+       {w + utf8_saved + ", and each of its 3 letters outside ASCII the 2 to 4 bytes of its "
+            "UTF-8 form" + utf8_advice}},
+      {"UTF-8 byte-order mark before ASCII", "\xEF\xBB\xBFNew Game\r\nb",
        {w + utf8_saved + utf8_advice}},
-      {"UTF-8 byte-order mark before 8-bit text",
-       "\xEF\xBB\xBFNew G\xE4me\r\nb",
+      {"UTF-8 byte-order mark before 8-bit text", "\xEF\xBB\xBFNew G\xE4me\r\nb",
        {w + "the file begins with EF BB BF, the byte-order mark of UTF-8, and the tool reads "
             "8-bit bytes as they stand: entry 0 (line 1) gets these 3 bytes in front of its "
             "text; harmless if the game's own text begins so, otherwise save the file without a "
             "byte-order mark"}},
-      {"UTF-16 byte-order mark before 8-bit text",
-       "\xFE\xFF"
-       "ab",
+      {"UTF-16 byte-order mark before 8-bit text", "\xFE\xFF" "ab",
        {w + "the file begins with FE FF, the byte-order mark of UTF-16 big-endian, and the tool "
             "reads 8-bit bytes as they stand: entry 0 (line 1) gets these 2 bytes in front of "
             "its text; harmless if the game's own text begins so, otherwise save the file "
@@ -253,10 +235,8 @@ TEST(TableWarningsTest, ImportWarningsAboutTheBytesOfTheFile) {
         w + "entry 2 (line 3) holds a NUL byte, which ends the entry: the last 2 bytes of its "
             "line, from the NUL on, are dropped; remove the NUL, or write <0> where the entry "
             "needs that byte",
-        w +
-            "line 5 begins with a NUL byte, which ends the text: the table gets 4 entries, and "
-            "the 4 bytes after the NUL are not read" +
-            nul_end,
+        w + "line 5 begins with a NUL byte, which ends the text: the table gets 4 entries, and "
+            "the 4 bytes after the NUL are not read" + nul_end,
         w + "entry 3 (line 4)" + fffd,
         w + "entry 1 (line 2) is empty: offsets 1 and 2 of the .tbl come out equal, which the "
             "tool refuses to read back (code 2)"}},

@@ -7,6 +7,7 @@
 
 #include "cli/command_line.h"
 #include "cli/failure_wording.h"
+#include "cli/path_warnings.h"
 #include "cli/prefetch.h"
 #include "cli/warnings.h"
 #include "fsutil/paths.h"
@@ -77,7 +78,7 @@ constexpr size_t kPrefetchWindow = 8;
 // Runs one conversion and counts it. A failure goes on up, unless the run
 // goes on past it; then its line is reported and, with /keep, the first
 // failure is kept for the end of the run. `make_room` frees what work
-// ahead holds, for a step short of it (Conversion::Run).
+// done early holds, for a step short of it (Conversion::Run).
 void CountedRun(Disk& disk, Reporter& reporter, Conversion& conversion,
                 const DirectoryFailure* missing_directory, size_t warnings_before, bool go_on,
                 bool keep, RunTally& tally, const std::function<bool()>& make_room = nullptr) {

@@ -129,7 +129,9 @@ bool Conversion::ReadStep(Step step, bool early) {
     case Step::kCheck:
       warnings_ = direction_.check(source, *table_);
       return true;
-    case Step::kEncode: bytes_ = direction_.encode(*table_, files_); return true;
+    case Step::kEncode:
+      bytes_ = direction_.encode(*table_, files_);
+      return true;
     default:
       return false;  // the other steps never run early
   }

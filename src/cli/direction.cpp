@@ -2,7 +2,7 @@
 
 #include "cli/command_line.h"
 #include "cli/table_warnings.h"
-#include "cli/warnings.h"
+#include "cli/path_warnings.h"
 #include "cli/wording.h"
 #include "fsutil/paths.h"
 
@@ -40,79 +40,73 @@ const Direction kExport = {
     .steps = kExportSteps,
     // The examination has found the file: the load does not look again.
     .load = [](TTblFile& table, const SourcePath& tbl) { table.LoadFoundTbl(tbl.str()); },
-    .check = [](std::string_view tbl,
-                const TTblFile& table) { return ExportWarnings(tbl, table.Items); },
+    .check = [](std::string_view tbl, const TTblFile& table) {
+      return ExportWarnings(tbl, table.Items);
+    },
     .encode = [](TTblFile& table, const FilePair&) { return table.EncodeTxt(); },
     .saves = TblForm::kTxt,
-    .loaded_line =
-        [](const FilePair& files) {
-          return FormatReport("File \"%s\" was successful loaded.", {files.source.str()});
-        },
-    .saved_line =
-        [](const FilePair& files, bool saved) {
-          return FormatReport(saved ? "File \"%s\" was successful exported to \"%s\"."
-                                    : "File \"%s\" was saved with error to \"%s\".",
-                              {files.source.str(), files.destination.str()});
-        },
+    .loaded_line = [](const FilePair& files) {
+      return FormatReport("File \"%s\" was successful loaded.", {files.source.str()});
+    },
+    .saved_line = [](const FilePair& files, bool saved) {
+      return FormatReport(saved ? "File \"%s\" was successful exported to \"%s\"."
+                                : "File \"%s\" was saved with error to \"%s\".",
+                          {files.source.str(), files.destination.str()});
+    },
     .writes = [](const TTblFile& table) { return !table.Items.empty(); },
-    .checked_line =
-        [](const FilePair& files, bool writes, uint64_t bytes) {
-          if (!writes) {
-            return FormatReport("File \"%s\" has no entries: nothing would be exported to \"%s\".",
-                                {files.source.str(), files.destination.str()});
-          }
-          return FormatReport("File \"%s\" would be exported to \"%s\" (",
-                              {files.source.str(), files.destination.str()}) +
-                 Count(bytes, "byte", "bytes") + ").";
-        },
-    .batch_destination =
-        [](const DestinationPath& dir, std::string_view rel) {
-          std::string txt = IncludeTrailingBackslash(dir.str());
-          txt += rel;
-          txt += ".txt";
-          return DestinationPath(std::move(txt));
-        },
+    .checked_line = [](const FilePair& files, bool writes, uint64_t bytes) {
+      if (!writes) {
+        return FormatReport("File \"%s\" has no entries: nothing would be exported to \"%s\".",
+                            {files.source.str(), files.destination.str()});
+      }
+      return FormatReport("File \"%s\" would be exported to \"%s\" (", 
+                          {files.source.str(), files.destination.str()}) +
+             Count(bytes, "byte", "bytes") + ").";
+    },
+    .batch_destination = [](const DestinationPath& dir, std::string_view rel) {
+      std::string txt = IncludeTrailingBackslash(dir.str());
+      txt += rel;
+      txt += ".txt";
+      return DestinationPath(std::move(txt));
+    },
     .batch_warning = [](const FilePair&) { return std::string(); },
 };
 
 const Direction kImport = {
     .steps = kImportSteps,
     .load = [](TTblFile& table, const SourcePath& txt) { table.LoadTxt(txt.str()); },
-    .check = [](std::string_view txt,
-                const TTblFile& table) { return ImportWarnings(txt, table.Items, table.Findings); },
-    .encode = [](TTblFile& table,
-                 const FilePair& files) { return table.EncodeTbl(files.destination.str()); },
+    .check = [](std::string_view txt, const TTblFile& table) {
+      return ImportWarnings(txt, table.Items, table.Findings);
+    },
+    .encode = [](TTblFile& table, const FilePair& files) {
+      return table.EncodeTbl(files.destination.str());
+    },
     // A .tbl file is written even for no entries.
     .saves = TblForm::kTbl,
-    .loaded_line =
-        [](const FilePair& files) {
-          return FormatReport("File \"%s\" was successful imported.", {files.source.str()});
-        },
-    .saved_line =
-        [](const FilePair& files, bool) {
-          return FormatReport("File \"%s\" was successful saved.", {files.destination.str()});
-        },
+    .loaded_line = [](const FilePair& files) {
+      return FormatReport("File \"%s\" was successful imported.", {files.source.str()});
+    },
+    .saved_line = [](const FilePair& files, bool) {
+      return FormatReport("File \"%s\" was successful saved.", {files.destination.str()});
+    },
     // A .tbl file is written even for no entries.
     .writes = [](const TTblFile&) { return true; },
-    .checked_line =
-        [](const FilePair& files, bool, uint64_t bytes) {
-          return FormatReport("File \"%s\" would be saved (", {files.destination.str()}) +
-                 Count(bytes, "byte", "bytes") + ").";
-        },
-    .batch_destination =
-        [](const DestinationPath& dir, std::string_view rel) {
-          std::string tbl = IncludeTrailingBackslash(dir.str());
-          tbl += rel;
-          StripSuffix(tbl, ".txt");
-          return DestinationPath(std::move(tbl));
-        },
+    .checked_line = [](const FilePair& files, bool, uint64_t bytes) {
+      return FormatReport("File \"%s\" would be saved (", {files.destination.str()}) +
+             Count(bytes, "byte", "bytes") + ").";
+    },
+    .batch_destination = [](const DestinationPath& dir, std::string_view rel) {
+      std::string tbl = IncludeTrailingBackslash(dir.str());
+      tbl += rel;
+      StripSuffix(tbl, ".txt");
+      return DestinationPath(std::move(tbl));
+    },
     // A table's text is named for the table: "a.tbl.txt" for "a.tbl".
-    .batch_warning =
-        [](const FilePair& files) {
-          return EndsWithFolded(files.destination.str(), ".tbl")
-                     ? std::string()
-                     : NotATableWarning(files.source.str(), files.destination.str());
-        },
+    .batch_warning = [](const FilePair& files) {
+      return EndsWithFolded(files.destination.str(), ".tbl")
+                 ? std::string()
+                 : NotATableWarning(files.source.str(), files.destination.str());
+    },
 };
 
 std::string FormatReport(std::string_view report, const std::vector<std::string_view>& paths) {

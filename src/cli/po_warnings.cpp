@@ -57,7 +57,8 @@ std::vector<std::string> PoImportWarnings(std::string_view path,
   const bool last_empty = !empty.empty() && empty.back() + 1 == items.size();
   if (last_empty) empty.pop_back();
   warnings.Each(empty, [&](size_t i) {
-    return PoEntryName(i, lines) + " is empty: offsets " + Grouped(i) + " and " + Grouped(i + 1) +
+    return PoEntryName(i, lines) + " is empty: offsets " + Grouped(i) + " and " +
+           Grouped(i + 1) +
            " of the .tbl come out equal, which the tool refuses to read back (code 2)";
   });
   if (last_empty) {

@@ -42,15 +42,15 @@ class Prefetch {
   using Prepare = std::function<std::unique_ptr<Result>(size_t index)>;
 
   Prefetch(size_t count, size_t threads, size_t window, Prepare prepare)
-      : count_(count), window_(window), prepare_(std::move(prepare)), slots_(window),
-        done_(window, false) {
+      : count_(count), window_(window), prepare_(std::move(prepare)),
+        slots_(window), done_(window, false) {
     if (window_ == 0) return;
     UninterruptedThreadsStart quiet;  // an interruption is for the thread that saves
     for (size_t w = 0; w < threads; ++w) {
       try {
         threads_.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {
-        // What a thread needs is short: none reads ahead.
+        // What a thread needs is short: no work is done early.
         Stop();
         break;
       } catch (const std::bad_alloc&) {
@@ -91,8 +91,8 @@ class Prefetch {
     // Idle workers are woken once half the window is free, not for every
     // result taken: a wake-up costs the consumer more than a conversion's
     // share of the work.
-    const bool wake =
-        idle_workers_ > 0 && next_ < count_ && taken_ + window_ - next_ >= (window_ + 1) / 2;
+    const bool wake = idle_workers_ > 0 && next_ < count_ &&
+                      taken_ + window_ - next_ >= (window_ + 1) / 2;
     lock.unlock();
     if (wake) work_ready_.notify_all();
     return result;
@@ -135,8 +135,9 @@ class Prefetch {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       ++idle_workers_;
-      work_ready_.wait(lock,
-                       [&] { return stopping_ || (next_ < count_ && next_ < taken_ + window_); });
+      work_ready_.wait(lock, [&] {
+        return stopping_ || (next_ < count_ && next_ < taken_ + window_);
+      });
       --idle_workers_;
       if (stopping_) return;
       const size_t index = next_++;
@@ -176,8 +177,8 @@ class Prefetch {
   std::mutex mutex_;
   std::condition_variable work_ready_;
   std::condition_variable result_ready_;
-  size_t next_ = 0;        // the next index to start
-  size_t taken_ = 0;       // every index below it is the consumer's now
+  size_t next_ = 0;   // the next index to start
+  size_t taken_ = 0;  // every index below it is the consumer's now
   bool stopping_ = false;  // no worker starts anything more
   bool stopped_ = false;   // and every one has ended
   size_t idle_workers_ = 0;
