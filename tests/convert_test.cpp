@@ -290,6 +290,40 @@ TEST(ConvertTest, NothingButAPlainRegularFileIsReadEarly) {
   EXPECT_EQ(written, "x");
 }
 
+TEST(ConvertTest, AStepShortOfResourcesIsMadeAgainOnceWorkDoneEarlyGaveThemBack) {
+  // The step that failed is made again, and only it: each report line
+  // comes once. Where nothing was given back, the failure stands.
+  for (bool at_save : {false, true}) {
+    for (bool given_back : {true, false}) {
+      SCOPED_TRACE(std::string(at_save ? "save" : "load") + (given_back ? "" : ", no room"));
+      MemoryDisk disk;
+      const std::string source = NativePath("a.tbl"), destination = NativePath("a.txt");
+      disk.AddFile(source, Tbl({"x"}));
+      MemoryDisk::Faults& faults = disk.FaultsAt(at_save ? destination : source);
+      (at_save ? faults.replace : faults.open) = MemoryDisk::kShortOfResources;
+      int asked = 0;
+      auto make_room = [&] {
+        ++asked;
+        if (given_back) faults = MemoryDisk::Faults();
+        return given_back;
+      };
+      Conversion conversion(disk, kExport, {SourcePath(source), DestinationPath(destination)});
+      RecordingReporter reporter;
+      const uint32_t code = CodeOf([&] { conversion.Run(reporter, nullptr, 0, make_room); });
+      EXPECT_EQ(asked, 1);
+      const Lines loaded = {FormatReport("File \"%s\" was successful loaded.", {source})};
+      if (given_back) {
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(reporter.events.size(), 2u);
+        EXPECT_EQ(Lines(reporter.events.begin(), reporter.events.begin() + 1), loaded);
+      } else {
+        EXPECT_EQ(code, at_save ? 8u : 5u);
+        EXPECT_EQ(reporter.events, at_save ? loaded : Lines{});
+      }
+    }
+  }
+}
+
 TEST(ConvertTest, ASourceRewrittenWhileItIsReadEarlyIsLeftToTheConversion) {
   for (const Direction* direction : {&kExport, &kImport}) {
     SCOPED_TRACE(direction == &kExport ? "export" : "import");

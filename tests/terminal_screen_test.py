@@ -431,17 +431,22 @@ class CursorQueryTest(unittest.TestCase):
                 self.assertEqual(left, b"")
 
     def test_a_terminal_that_does_not_answer_costs_little(self):
+        # 20 runs that ask and get no answer take at most 20 waits longer
+        # than 20 runs of a terminal that is not asked (TERM=dumb).
         runs = 20
-        took = 0
+        took = {}
         waits = []
-        for _ in range(runs):
-            out, left, still = self.run_on_terminal()
-            self.assertIn(self.UNSEEDED, out)
-            self.assertEqual(left, b"")
-            waits.append(still)
-            took += self.took
+        for term in ("dumb", "xterm"):
+            took[term] = 0
+            for _ in range(runs):
+                out, left, still = self.run_on_terminal(env={"TERM": term})
+                self.assertIn(self.UNSEEDED, out)
+                self.assertEqual(left, b"")
+                took[term] += self.took
+                if term == "xterm":
+                    waits.append(still)
         self.assertLess(max(waits), self.WAIT + self.SLACK, waits)
-        self.assertLess(took, runs * (self.WAIT + self.SLACK), waits)
+        self.assertLess(took["xterm"] - took["dumb"], runs * (self.WAIT + self.SLACK), took)
 
     def test_a_signal_during_the_wait_leaves_the_modes_as_they_were(self):
         def kill(number):

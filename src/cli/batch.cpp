@@ -1,11 +1,13 @@
 #include "cli/batch.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/failure_wording.h"
+#include "cli/path_warnings.h"
 #include "cli/prefetch.h"
 #include "cli/warnings.h"
 #include "fsutil/paths.h"
@@ -38,13 +40,15 @@ void WarnAboutSearch(Disk& disk, Reporter& reporter, const std::string& dir,
 // report line says only "not exist"), and a new destination without a "."
 // that becomes a file, where a directory for a tree may have been meant
 // (a mask that the shell expanded into the one file it matched).
-// Returns how many it told, which /strict counts against the file.
+// Returns how many it told, which /strict counts against the file; *found
+// is whether the source names a file, for the conversion not to look again.
 size_t WarnAboutSingleFile(Disk& disk, Reporter& reporter, const Direction& direction,
-                           const FilePair& files, bool writes) {
+                           const FilePair& files, bool writes, bool* found) {
   const std::string& source = files.source.str();
   const bool exporting = direction.saves == TblForm::kTxt;
   const char separator = NativePaths().separator;
-  if (!disk.FileExists(source)) {
+  *found = disk.FileExists(source);
+  if (!*found) {
     std::string warning;
     SysError error = 0;
     if (source.size() > disk.PathLimit()) {
@@ -75,13 +79,14 @@ constexpr size_t kPrefetchWindow = 8;
 
 // Runs one conversion and counts it. A failure goes on up, unless the run
 // goes on past it; then its line is reported and, with /keep, the first
-// failure is kept for the end of the run.
+// failure is kept for the end of the run. `make_room` frees what work
+// done early holds, for a step short of it (Conversion::Run).
 void CountedRun(Disk& disk, Reporter& reporter, Conversion& conversion,
-                const DirectoryFailure* missing_directory, size_t warnings_before,
-                bool go_on, bool keep, RunTally& tally) {
+                const DirectoryFailure* missing_directory, size_t warnings_before, bool go_on,
+                bool keep, RunTally& tally, const std::function<bool()>& make_room = nullptr) {
   const std::string& source = conversion.files().source.str();
   try {
-    tally.Add(conversion.Run(reporter, missing_directory, warnings_before), source);
+    tally.Add(conversion.Run(reporter, missing_directory, warnings_before, make_room), source);
   } catch (const TblException& failure) {
     if (!go_on) {
       tally.Failed(source);
@@ -121,12 +126,20 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     return disk.StampOf(files_of(k).destination.str(), stamp);
   });
   const size_t workers = found.size() < 2 ? 0 : threads ? *threads : PrefetchThreads();
+  // Descriptors or memory that a worker cannot have stop the work done
+  // early: the batch goes on in order, with all that the workers held.
   Prefetch<Conversion> prefetch(found.size(), workers, kPrefetchWindow, [&](size_t k) {
     auto conversion =
         std::make_unique<Conversion>(disk, direction, files_of(k), &written, k, options);
-    if (!conversion->PrepareEarly()) conversion.reset();
+    try {
+      if (!conversion->PrepareEarly()) conversion.reset();
+    } catch (const TblException& failure) {
+      if (disk.ShortOfResources(failure.Failure.sys_error)) throw OutOfResources();
+      throw;
+    }
     return conversion;
   });
+  const std::function<bool()> make_room = [&] { return prefetch.Stop(); };
 
   std::string ready_dir;
   for (size_t k = 0; k < found.size(); ++k) {
@@ -151,7 +164,8 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
           std::make_unique<Conversion>(disk, direction, std::move(files), &written, k, options);
     }
     CountedRun(disk, reporter, *conversion, missing_directory, warning.empty() ? 0 : 1,
-               options.check || options.keep_going, options.keep_going && !options.check, tally);
+               options.check || options.keep_going, options.keep_going && !options.check, tally,
+               make_room);
     prefetch.Recycle(std::move(conversion));
   }
 }
@@ -166,9 +180,12 @@ void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
   const FilePair expanded{SourcePath(ExpandPath(disk, files.source.str())),
                           DestinationPath(ExpandPath(disk, files.destination.str()))};
   if (!HasWildcards(expanded.source.str())) {
-    const size_t warned = WarnAboutSingleFile(disk, reporter, direction, expanded, !options.check);
+    bool found = false;
+    const size_t warned =
+        WarnAboutSingleFile(disk, reporter, direction, expanded, !options.check, &found);
     tally->Start(1, false);
     Conversion conversion(disk, direction, expanded, nullptr, 0, options);
+    conversion.SourceFound(found);
     CountedRun(disk, reporter, conversion, nullptr, warned, options.check, false, *tally);
     return;
   }

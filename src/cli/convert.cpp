@@ -77,24 +77,40 @@ bool Conversion::PrepareEarly() {
 }
 
 FileOutcome Conversion::Run(Reporter& reporter, const DirectoryFailure* missing_directory,
-                        size_t warnings_before) {
+                            size_t warnings_before, const std::function<bool()>& make_room) {
   missing_directory_ = missing_directory;
   warnings_before_ = warnings_before;
-  try {
-    return RunSteps(reporter);
-  } catch (const std::bad_alloc&) {
-    DiagnoseOutOfMemory(files_.source.str());
-    throw;
+  for (;;) {
+    try {
+      return RunSteps(reporter);
+    } catch (const TblException& failure) {
+      if (!disk_.ShortOfResources(failure.Failure.sys_error) || !MakeRoom(make_room)) throw;
+    } catch (const std::bad_alloc&) {
+      if (!MakeRoom(make_room)) {
+        DiagnoseOutOfMemory(files_.source.str());
+        throw;
+      }
+    }
   }
+}
+
+bool Conversion::MakeRoom(const std::function<bool()>& make_room) {
+  const bool own = prepared_ != nullptr;
+  prepared_.reset();
+  const bool ahead = make_room && make_room();
+  return own || ahead;
 }
 
 FileOutcome Conversion::RunSteps(Reporter& reporter) {
   // A source gone or replaced since it was read early is converted as if
   // nothing had been read: reported missing, say.
-  if (done_[static_cast<size_t>(Step::kExamine)] && !StillCurrent()) Restart();
+  if (!started_ && done_[static_cast<size_t>(Step::kExamine)] && !StillCurrent()) Restart();
+  started_ = true;
   for (Step step : direction_.steps) {
-    if (done_[static_cast<size_t>(step)]) continue;
+    const size_t at = static_cast<size_t>(step);
+    if (done_[at] || finished_[at]) continue;
     if (!Do(step, reporter)) return FileOutcome::kMissing;  // only the examination ends it
+    finished_[at] = true;
   }
   return saved_ ? FileOutcome::kConverted : FileOutcome::kNotSaved;
 }
@@ -106,7 +122,7 @@ bool Conversion::ReadStep(Step step, bool early) {
       // Early, only a plain regular file will do, and its stamp is what is
       // confirmed later. In order, anything that is no directory is read.
       if (early) return disk_.RegularFileStamp(source, &source_stamp_);
-      return disk_.FileExists(source);
+      return source_found_ ? *source_found_ : disk_.FileExists(source);
     case Step::kLoad:
       direction_.load(*table_, files_.source);
       return true;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,14 +100,21 @@ class Conversion {
   // prepared too, if the disk can (Disk::PrepareSave).
   bool PrepareEarly();
 
+  // The caller has just asked whether the source names a file: the
+  // examination in order takes that answer instead of asking again.
+  void SourceFound(bool found) { source_found_ = found; }
+
   // The conversion, in order: every step not done early, on this thread.
   // Raises what a step raises; memory exhausted is told with the source's
   // path first. Given the directory that could not be made for the
   // destination, the save fails with it. `warnings_before` counts the
   // warnings about the file given before it was run, which /strict counts
-  // with its own.
+  // with its own. A step that finds no descriptor or memory left is made
+  // again, once `make_room` has freed what work done early held (it says
+  // whether it freed any), and so is one for which this conversion's own
+  // prepared save is given up.
   FileOutcome Run(Reporter& reporter, const DirectoryFailure* missing_directory = nullptr,
-              size_t warnings_before = 0);
+                  size_t warnings_before = 0, const std::function<bool()>& make_room = nullptr);
 
  private:
   // The steps that only read; false when the conversion ends there.
@@ -125,6 +133,10 @@ class Conversion {
   bool StillCurrent();
   // Forgets what was done early.
   void Restart();
+  // Frees what work done early holds, this conversion's prepared save with it,
+  // before a step short of descriptors or memory is made again; false
+  // where nothing was freed.
+  bool MakeRoom(const std::function<bool()>& make_room);
   // A table of its own, its .txt through the direction's code page.
   std::unique_ptr<TTblFile> NewTable() const;
 
@@ -135,12 +147,15 @@ class Conversion {
   const size_t index_;
   const RunOptions options_;
 
-  std::array<bool, kStepCount> done_{};  // by step, done early
+  std::array<bool, kStepCount> done_{};      // by step, done early
+  std::array<bool, kStepCount> finished_{};  // by step, done in order
+  bool started_ = false;                     // Run has begun the steps
   FileStamp source_stamp_;               // the source, before it was read early
   std::unique_ptr<TTblFile> table_;
   std::vector<std::string> warnings_;
   std::string bytes_;
   std::unique_ptr<PreparedSave> prepared_;  // the ticket of the save written early
+  std::optional<bool> source_found_;        // SourceFound's answer
   bool saved_ = false;
   const DirectoryFailure* missing_directory_ = nullptr;  // for the save
   size_t warnings_before_ = 0;                           // for /strict

@@ -2,7 +2,7 @@
 
 #include "cli/command_line.h"
 #include "cli/table_warnings.h"
-#include "cli/warnings.h"
+#include "cli/path_warnings.h"
 #include "cli/wording.h"
 #include "fsutil/paths.h"
 

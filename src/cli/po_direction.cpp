@@ -6,7 +6,7 @@
 #include "cli/direction.h"
 #include "cli/command_line.h"
 #include "cli/po_warnings.h"
-#include "cli/warnings.h"
+#include "cli/path_warnings.h"
 #include "cli/wording.h"
 #include "console/version.h"
 #include "fsutil/paths.h"

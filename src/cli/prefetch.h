@@ -4,13 +4,21 @@
 // results in ascending order. A result that no worker has started when it
 // is asked for is not waited for: the consumer does that piece itself, and
 // no worker ever starts it.
+//
+// Work done early must never cost the consumer what it needs: where a
+// worker cannot start, or a preparation finds no descriptor or memory left
+// (OutOfResources, std::bad_alloc), the work done early stops for good,
+// every result held is freed, and the consumer does the rest itself; so
+// does the consumer's own Stop().
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -22,6 +30,9 @@ namespace strforge {
 // How many workers are worth starting beside the thread that consumes
 // (bench/README.md has the figures).
 size_t PrefetchThreads();
+
+// Thrown by a preparation that found no descriptor or memory left.
+struct OutOfResources {};
 
 template <typename Result>
 class Prefetch {
@@ -39,19 +50,17 @@ class Prefetch {
       try {
         threads_.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {
-        break;  // fewer workers, or none: the consumer does the rest
+        // What a thread needs is short: no work is done early.
+        Stop();
+        break;
+      } catch (const std::bad_alloc&) {
+        Stop();
+        break;
       }
     }
   }
 
-  ~Prefetch() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    work_ready_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
+  ~Prefetch() { Stop(); }
 
   Prefetch(const Prefetch&) = delete;
   Prefetch& operator=(const Prefetch&) = delete;
@@ -61,15 +70,22 @@ class Prefetch {
   std::unique_ptr<Result> Take(size_t index) {
     std::unique_lock<std::mutex> lock(mutex_);
     std::unique_ptr<Result> result;
-    if (index >= next_) {
-      next_ = index + 1;  // no worker got this far: it is the consumer's
+    if (index >= next_ || stopping_) {
+      next_ = std::max(next_, index + 1);  // no worker got this far: it is the consumer's
     } else {
       const size_t slot = index % window_;
       ++consumer_waiting_;
-      result_ready_.wait(lock, [&] { return done_[slot]; });
+      result_ready_.wait(lock, [&] { return done_[slot] || stopping_; });
       --consumer_waiting_;
       result = std::move(slots_[slot]);
       done_[slot] = false;
+    }
+    if (stopping_) {
+      // A worker ran short: whatever it and the others hold is freed.
+      lock.unlock();
+      result.reset();
+      Stop();
+      return nullptr;
     }
     taken_ = index + 1;
     // Idle workers are woken once half the window is free, not for every
@@ -87,7 +103,31 @@ class Prefetch {
   void Recycle(std::unique_ptr<Result> used) {
     if (!used || threads_.empty()) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    spent_.push_back(std::move(used));
+    if (!stopping_) spent_.push_back(std::move(used));
+  }
+
+  // Stops the work done early for good and frees every result it holds;
+  // the consumer does the rest. True where there was such work to stop:
+  // what it held may be what the consumer ran short of.
+  bool Stop() {
+    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<Result>> held;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopped_) return false;
+      stopped_ = stopping_ = true;
+      threads.swap(threads_);
+    }
+    work_ready_.notify_all();
+    for (std::thread& thread : threads) thread.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    held.swap(slots_);
+    held.insert(held.end(), std::make_move_iterator(spent_.begin()),
+                std::make_move_iterator(spent_.end()));
+    spent_.clear();
+    std::fill(done_.begin(), done_.end(), false);
+    slots_.resize(window_);
+    return !threads.empty();
   }
 
  private:
@@ -106,12 +146,24 @@ class Prefetch {
       lock.unlock();
       spent.clear();
       std::unique_ptr<Result> result;
+      bool short_of_resources = false;
       try {
         result = prepare_(index);
+      } catch (const OutOfResources&) {
+        short_of_resources = true;
+      } catch (const std::bad_alloc&) {
+        short_of_resources = true;
       } catch (...) {
         result.reset();
       }
       lock.lock();
+      if (short_of_resources) {
+        // No worker starts anything more; the consumer frees the rest.
+        stopping_ = true;
+        work_ready_.notify_all();
+        result_ready_.notify_all();
+        return;
+      }
       slots_[index % window_] = std::move(result);
       done_[index % window_] = true;
       if (consumer_waiting_ > 0) result_ready_.notify_all();
@@ -127,7 +179,8 @@ class Prefetch {
   std::condition_variable result_ready_;
   size_t next_ = 0;   // the next index to start
   size_t taken_ = 0;  // every index below it is the consumer's now
-  bool stopping_ = false;
+  bool stopping_ = false;  // no worker starts anything more
+  bool stopped_ = false;   // and every one has ended
   size_t idle_workers_ = 0;
   size_t consumer_waiting_ = 0;
   // Results by index modulo the window: an index is started only once the

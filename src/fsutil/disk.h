@@ -218,6 +218,10 @@ class Disk {
 
   // A short description of a system error, for diagnostics.
   virtual std::string ErrorText(SysError error) = 0;
+  // Whether the error says that the process had no descriptor or memory
+  // left to give (too many open files, out of memory): a step that failed
+  // so may go through once others have given theirs back.
+  virtual bool ShortOfResources(SysError /*error*/) const { return false; }
 
   // Called by Save just before it writes `bytes` through one of the
   // process's own descriptors (a POSIX one, `descriptor`), so that what the

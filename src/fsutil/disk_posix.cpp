@@ -216,6 +216,9 @@ class PosixDisk : public Disk {
   bool SavedOver(const FileId& id) override { return saves_.SavedOver(id); }
 
   std::string ErrorText(SysError error) override { return std::strerror(error); }
+  bool ShortOfResources(SysError error) const override {
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
+  }
 
  private:
   Saves saves_{
