@@ -2,7 +2,9 @@
 """Seeded inputs for the strforge benchmark.
 
     gen_tree.py tree DIR [--seed N] [--dirs 40] [--files 2000] [--sizes 2000,6000]
-        A game-like tree of .tbl files below DIR (--sizes: of even sizes).
+                     [--double-byte]
+        A game-like tree of .tbl files below DIR (--sizes: of even sizes;
+        --double-byte: its text in code page 936).
     gen_tree.py patho DIR [--sparse-size BYTES]
         The pathological single files, in DIR.
 
@@ -57,13 +59,35 @@ def entry(rng, length):
     return ESCAPE_START.sub(b"(", text)
 
 
-def table_of_size(rng, size):
+def entry_double_byte(rng, length):
+    """Text of a double-byte page (936): mostly its characters, as pairs of
+    the GB2312 rows, with blanks, ASCII letters, digits and punctuation, and
+    now and then CR LF and TAB."""
+    out = bytearray()
+    while len(out) < length:
+        roll = rng.random()
+        if roll < 0.70 and len(out) + 2 <= length:
+            out += bytes([0xB0 + int(rng.random() * 0x28), 0xA1 + int(rng.random() * 0x5E)])
+        elif roll < 0.80:
+            out += b" "
+        elif roll < 0.92:
+            out.append(ord("a") + int(rng.random() * 26))
+        elif roll < 0.97:
+            out += b".,!?0123456789"[int(rng.random() * 14):][:1]
+        elif roll < 0.99 and len(out) + 2 <= length:
+            out += b"\r\n"
+        else:
+            out += b"\t"
+    return bytes(out)
+
+
+def table_of_size(rng, size, make_entry=None):
     # Entries of 1 to 300 bytes: an empty entry cannot stand in a .tbl file
     # that the reader accepts (its offset would equal the next one).
     entries, total = [], 2
     while total < size:
         length = min(1 + int(rng.random() * 300), max(1, size - total - 2))
-        entries.append(entry(rng, length))
+        entries.append((make_entry or entry)(rng, length))
         total += 2 + length
     return tbl_of(entries)
 
@@ -74,9 +98,10 @@ def skewed_size(rng):
     return int(MIN_TABLE * (MAX_TABLE / MIN_TABLE) ** u)
 
 
-def make_tree(root, seed, dirs, files, sizes=None):
+def make_tree(root, seed, dirs, files, sizes=None, double_byte=False):
     """sizes=(least, most) draws each table's size evenly from that range
-    instead of the skewed spread of a game tree."""
+    instead of the skewed spread of a game tree; double_byte: the text of
+    a double-byte page."""
     rng = random.Random(seed)
     folders = [""]
     for d in range(dirs):
@@ -93,7 +118,7 @@ def make_tree(root, seed, dirs, files, sizes=None):
         # The root holds no tables; 40 directories do.
         folder = folders[1 + int(rng.random() * dirs)] if dirs else ""
         size = skewed_size(rng) if sizes is None else rng.randint(*sizes)
-        data = table_of_size(rng, size)
+        data = table_of_size(rng, size, entry_double_byte if double_byte else None)
         with open(os.path.join(root, folder, f"str{f:05}.tbl"), "wb") as out:
             out.write(data)
         total += len(data)
@@ -155,6 +180,7 @@ def main():
     tree.add_argument("--dirs", type=int, default=40)
     tree.add_argument("--files", type=int, default=2000)
     tree.add_argument("--sizes", help="LEAST,MOST: table sizes drawn evenly from that range")
+    tree.add_argument("--double-byte", action="store_true", help="text of code page 936")
     patho = sub.add_parser("patho", help="the pathological single files")
     patho.add_argument("dir")
     patho.add_argument("--sparse-size", type=int, default=1 << 30)
@@ -162,7 +188,7 @@ def main():
     os.makedirs(args.dir, exist_ok=True)
     if args.what == "tree":
         sizes = tuple(int(n) for n in args.sizes.split(",")) if args.sizes else None
-        print(make_tree(args.dir, args.seed, args.dirs, args.files, sizes))
+        print(make_tree(args.dir, args.seed, args.dirs, args.files, sizes, args.double_byte))
     else:
         print(make_pathological(args.dir, args.sparse_size))
 

@@ -301,16 +301,19 @@ class Bench:
     def count_startup(self):
         """The instructions of a run without arguments, from the exec on:
         the dynamic loader's work included, where there is one."""
+        # Without arguments the command line is invalid, which ends with
+        # exit code 2 on POSIX (0 before that code was given): only the
+        # count is asked for.
         def instructions(exe):
             if shutil.which("valgrind"):
                 done = subprocess.run(["valgrind", "--tool=callgrind",
                                        "--callgrind-out-file=" + os.devnull, exe], cwd=self.work,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                 found = re.search(rb"Collected : (\d+)", done.stderr)
             else:
                 done = subprocess.run(["perf", "stat", "-x,", "-e", "instructions:u", exe],
                                       cwd=self.work, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.PIPE, check=True)
+                                      stderr=subprocess.PIPE)
                 found = re.search(rb"^(\d+),", done.stderr, re.M)
             if not found:
                 raise Failure(f"no instruction count for {exe}: {done.stderr[-300:]!r}")

@@ -66,9 +66,24 @@ bool OptionKeyReference(const std::string& argument) {
   return false;
 }
 
-ParsedCommandLine ParseReference(const std::vector<std::string>& arguments) {
+// A key with a value, "/cp:NAME": never a path; whether the name is one
+// the tool knows is the code pages' own test.
+bool ValueKeyReference(const std::string& argument) {
+  return argument.size() >= 4 && Lower(argument[0]) == '/' && Lower(argument[1]) == 'c' &&
+         Lower(argument[2]) == 'p' && argument[3] == ':';
+}
+
+// What a line asks of the keys with a value: a /cp: at all, and /po in a
+// mode without one, which it refuses.
+struct ValueKeys {
+  bool values = false;
+  bool po_without_page = false;
+};
+
+ParsedCommandLine ParseReference(const std::vector<std::string>& arguments, ValueKeys* keys) {
   ParsedCommandLine out;
   int counter = 0;
+  bool po = false;
   for (const std::string& argument : arguments) {
     const int key = KeyReference(argument);
     if (key >= 0) {
@@ -76,6 +91,15 @@ ParsedCommandLine ParseReference(const std::vector<std::string>& arguments) {
       continue;
     }
     if (OptionKeyReference(argument)) continue;
+    if (ValueKeyReference(argument)) {
+      keys->values = true;
+      continue;
+    }
+    if (argument.size() == 3 && argument[0] == '/' && Lower(argument[1]) == 'p' &&
+        Lower(argument[2]) == 'o') {
+      po = true;
+      continue;
+    }
     ++counter;
     if (out.mode == strforge::Export) {
       if (counter == 1) out.tbl_path = argument;
@@ -91,6 +115,11 @@ ParsedCommandLine ParseReference(const std::vector<std::string>& arguments) {
     const std::string& source = out.mode == strforge::Export ? out.tbl_path : out.txt_path;
     const bool wildcard = source.find_first_of("?*") != std::string::npos;
     if (counter < (wildcard ? 1 : 2)) out.valid = false;
+    // The PO form needs the code page its text goes through.
+    if (po && !keys->values) {
+      keys->po_without_page = true;
+      out.valid = false;
+    }
   }
   return out;
 }
@@ -111,10 +140,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::vector<std::string> arguments(split.begin() + 1, split.end());
   const ParsedCommandLine parsed = strforge::ParseArguments(arguments);
-  const ParsedCommandLine want = ParseReference(arguments);
+  ValueKeys keys;
+  const ParsedCommandLine want = ParseReference(arguments, &keys);
+  const bool values = keys.values;
   FUZZ_CHECK(parsed.mode == want.mode);
   FUZZ_CHECK_BYTES(parsed.tbl_path, want.tbl_path);
   FUZZ_CHECK_BYTES(parsed.txt_path, want.txt_path);
-  FUZZ_CHECK(parsed.valid == want.valid);
+  // A value the tool does not take makes the line invalid as well.
+  FUZZ_CHECK(parsed.valid == (want.valid && (values ? parsed.refusal.empty() : true)));
+  FUZZ_CHECK(values || keys.po_without_page == !parsed.refusal.empty());
   return 0;
 }

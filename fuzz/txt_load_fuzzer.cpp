@@ -48,16 +48,19 @@ struct Reference {
 
 // The line rules, one byte at a time: at the start of a line a NUL or the
 // end of the file ends the text; a line runs to the next CR, which ends it
-// together with one LF right after it; a NUL inside a line drops the rest
-// of that line up to its CR. On the way, what an export never writes.
+// together with one LF right after it, or, in a file with LF bytes and not
+// a single CR, to the next LF; a NUL inside a line drops the rest of that
+// line up to its end. On the way, what an export never writes.
 Reference LinesReference(const std::string& file) {
   Reference r;
   size_t i = 0;
-  bool any_cr = false;
+  const bool lf_ends =
+      file.find('\r') == std::string::npos && file.find('\n') != std::string::npos;
+  const char line_break = lf_ends ? '\n' : '\r';
   while (i < file.size() && file[i] != '\0') {
     std::string line;
     size_t cut = 0;  // where the NUL stood, plus one
-    while (i < file.size() && file[i] != '\r') {
+    while (i < file.size() && file[i] != line_break) {
       if (file[i] == '\0' && !cut) cut = i + 1;
       if (!cut) line += file[i];
       ++i;
@@ -68,19 +71,14 @@ Reference LinesReference(const std::string& file) {
     if (line.find("\xEF\xBF\xBD") != std::string::npos) r.replacement.Add(index, 0);
     r.lines.push_back(line);
     if (i == file.size()) break;
-    any_cr = true;
-    ++i;  // the CR
-    if (i < file.size() && file[i] == '\n') ++i;
+    ++i;  // the CR, or the LF
+    if (!lf_ends && i < file.size() && file[i] == '\n') ++i;
   }
   if (i < file.size() && !r.lines.empty()) {
     r.nul_end_line = r.lines.size();
     r.unread = file.size() - i - 1;
   }
-  if (!any_cr && r.lone_lf.count > 0) {
-    const std::string& line = r.lines[0];
-    r.lf_only_lines = static_cast<uint64_t>(std::count(line.begin(), line.end(), '\n')) +
-                      (line.back() == '\n' ? 0 : 1);
-  }
+  if (lf_ends) r.lf_only_lines = r.lines.size();
   return r;
 }
 
@@ -96,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Reference reference = LinesReference(file);
   const std::vector<std::string>& lines = reference.lines;
   const uint32_t code = CodeOf(table, &TTblFile::LoadTxt, "/in.txt");
-  if (lines.empty()) {
+  // UTF-16 text is refused as a file without lines is.
+  if (lines.empty() || table.Findings.utf16 != strforge::TxtUtf16::kNone) {
     FUZZ_CHECK(code == strforge::kTblEmpty);
     FUZZ_CHECK(table.Items.empty());
     return 0;

@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/failure_wording.h"
-#include "cli/warnings.h"
+#include "cli/path_warnings.h"
 #include "test_conversions.h"
 #include "test_files.h"
 
@@ -91,6 +92,9 @@ TEST(BatchTest, APlainSourceIsOneConversionOfAbsolutePathsInNoNewDirectory) {
   EXPECT_EQ(reporter.events, (Lines{Loaded(NativePath("work/a.tbl")),
                                     Exported(NativePath("work/a.tbl"), NativePath("work/a.txt"))}));
   EXPECT_EQ(Read(disk, NativePath("work/a.txt")), "a");
+  // The source is looked at by its name once, then opened.
+  const std::string looked = "FileExists " + NativePath("work/a.tbl");
+  EXPECT_EQ(std::count(disk.calls.begin(), disk.calls.end(), looked), 1);
 
   // The destination's directory must be there already.
   reporter.events.clear();
@@ -166,6 +170,121 @@ TEST(BatchTest, ReadingAheadChangesNothing) {
     EXPECT_EQ(early.report, alone.report);
     EXPECT_EQ(early.written, alone.written);
   }
+}
+
+// With /keep or /check a failed file is told and the batch goes on; the
+// tally counts every file, and /keep keeps the first failure for the end.
+TEST(BatchTest, KeepAndCheckGoOnPastAFailedFile) {
+  const std::string bad = std::string("\x01\0\x09\0", 4);  // its offset is past its end
+  struct Row {
+    const char* name;
+    bool check, keep;
+    Lines written;   // the text of 1.tbl to 4.tbl, "(none)" where none
+    size_t failures;  // told by their line
+    bool kept;       // the first failure kept for the report
+  };
+  const Row rows[] = {
+      {"keep", false, true, {"1", "(none)", "3", "(none)"}, 2, true},
+      {"check", true, false, {"(none)", "(none)", "(none)", "(none)"}, 2, false},
+      {"check and keep", true, true, {"(none)", "(none)", "(none)", "(none)"}, 2, false},
+  };
+  for (const Row& row : rows) {
+    for (size_t threads : {0, 2}) {
+      SCOPED_TRACE(testing::Message() << row.name << ", " << threads << " threads");
+      IdentityDisk memory;
+      memory.prepares = true;
+      for (int i = 1; i <= 4; ++i) {
+        memory.AddFile(NativePath("in/" + std::to_string(i) + ".tbl"),
+                       i % 2 == 0 ? bad : Tbl(std::to_string(i)));
+      }
+      LockedDisk disk(memory);
+      RecordingReporter reporter;
+      RunOptions options;
+      options.check = row.check;
+      options.keep_going = row.keep;
+      RunTally tally;
+      ConvertBatch(disk, reporter, kExport,
+                   {SourcePath(NativePath("in/*.tbl")), DestinationPath(NativePath("out"))},
+                   threads, options, &tally);
+      Lines written;
+      for (int i = 1; i <= 4; ++i) {
+        written.push_back(Read(memory, NativePath("out/" + std::to_string(i) + ".tbl.txt")));
+      }
+      EXPECT_EQ(written, row.written);
+      size_t failures = 0;
+      for (const std::string& event : reporter.events) {
+        if (event.rfind("failure: ", 0) == 0) {
+          ++failures;
+          EXPECT_NE(event.find(": offset 0 (9) is not smaller than the file size (4); the "
+                               "file is damaged (code 3)"),
+                    std::string::npos)
+              << event;
+        }
+      }
+      EXPECT_EQ(failures, row.failures);
+      EXPECT_FALSE(tally.AllConverted());
+      EXPECT_EQ(static_cast<bool>(tally.first_failure()), row.kept);
+      EXPECT_EQ(tally.Summary(row.check, ""),
+                std::string("4 files: 2 ") + (row.check ? "checked" : "converted") +
+                    ", 2 failed, 0 missing; failed: \"" + NativePath("in/2.tbl") + "\", \"" +
+                    NativePath("in/4.tbl") + "\"");
+      // /check makes no directory.
+      EXPECT_EQ(memory.made_directories,
+                row.check ? Lines{} : Lines{NativePath("out")});
+    }
+  }
+}
+
+// Without either, the batch stops at the failure, and the tally says how
+// far it got.
+TEST(BatchTest, TheTallyOfAStoppedBatch) {
+  MemoryDisk disk;
+  disk.AddFile(NativePath("in/1.tbl"), Tbl("1"));
+  disk.AddFile(NativePath("in/2.tbl"), std::string("\x01", 1));
+  disk.AddFile(NativePath("in/3.tbl"), Tbl("3"));
+  RecordingReporter reporter;
+  RunTally tally;
+  EXPECT_EQ(CodeOf([&] {
+              ConvertBatch(disk, reporter, kExport,
+                           {SourcePath(NativePath("in/*")), DestinationPath(NativePath("out"))},
+                           0, RunOptions(), &tally);
+            }),
+            4u);
+  EXPECT_EQ(tally.Summary(false, "2 warnings about 1 file"),
+            "3 files: 1 converted, 1 failed, 0 missing, 1 not tried; 2 warnings about 1 file; "
+            "failed: \"" + NativePath("in/2.tbl") + "\"");
+  EXPECT_TRUE(tally.batch());
+  EXPECT_FALSE(tally.first_failure());
+  // A batch that found nothing is no success either; a single file is no batch.
+  RunTally none;
+  ConvertBatch(disk, reporter, kExport,
+               {SourcePath(NativePath("in/*.none")), DestinationPath(NativePath("out"))}, 0,
+               RunOptions(), &none);
+  EXPECT_FALSE(none.AllConverted());
+  EXPECT_EQ(none.Summary(false, ""), "0 files: 0 converted, 0 failed, 0 missing");
+  RunTally single;
+  ConvertBatch(disk, reporter, kExport,
+               {SourcePath(NativePath("in/1.tbl")), DestinationPath(NativePath("one.txt"))}, 0,
+               RunOptions(), &single);
+  EXPECT_TRUE(single.AllConverted());
+  EXPECT_FALSE(single.batch());
+  RunTally gone;
+  ConvertBatch(disk, reporter, kExport,
+               {SourcePath(NativePath("in/9.tbl")), DestinationPath(NativePath("nine.txt"))}, 0,
+               RunOptions(), &gone);
+  EXPECT_FALSE(gone.AllConverted());
+}
+
+TEST(RunTallyTest, TheSummaryNamesTheFirstThreeThatFailed) {
+  RunTally tally;
+  tally.Start(1200, true);
+  for (int i = 0; i < 1195; ++i) tally.Add(FileOutcome::kConverted, "ok");
+  tally.Add(FileOutcome::kMissing, "gone");
+  tally.Add(FileOutcome::kNotSaved, "empty");
+  for (const char* name : {"a\x1b", "b", "c"}) tally.Failed(name);
+  EXPECT_EQ(tally.Summary(false, ""),
+            "1,200 files: 1,195 converted, 4 failed, 1 missing; failed: \"empty\", \"a<27>\", "
+            "\"b\" and 1 more");
 }
 
 // A batch stops, writing nothing, at a file whose destination is its own

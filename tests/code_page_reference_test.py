@@ -12,7 +12,8 @@ import sys
 from importlib.machinery import SourceFileLoader
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-gen = SourceFileLoader("gen_code_pages", os.path.join(ROOT, "scripts", "gen-code-pages")).load_module()
+gen = SourceFileLoader("gen_code_pages",
+                       os.path.join(ROOT, "scripts", "gen-code-pages")).load_module()
 
 
 def parse(out):
@@ -51,7 +52,8 @@ def main():
         ours = overrides.get(number, ({}, {}, True))
         for k in set(py_reads) | set(reads):
             if py_reads.get(k) != reads.get(k) and k not in ours[0]:
-                print("page %d reads %s unlike Python, with no difference recorded" % (number, k.hex()))
+                print("page %d reads %s unlike Python, with no difference recorded"
+                      % (number, k.hex()))
                 failures += 1
     if failures:
         print("%d mappings differ" % failures)

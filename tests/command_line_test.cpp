@@ -177,6 +177,9 @@ TEST(ParseArgumentsTest, KeysThatSelectNoModeStandAnywhereAndAreNoPaths) {
       {{"/e", "-check", "--keep"}, "", Export, "-check", "--keep", true, "", true},
       {{"/e", "/q", "/v"}, "", Export, "/q", "/v", true, "", true},
       {{"/e", "--check=1", "--quiet="}, "", Export, "--check=1", "--quiet=", true, "", true},
+      // A key's value stands behind "=", not behind any longer name.
+      {{"/e", "--codepages=1252", "/cpx:1252"}, "", Export, "--codepages=1252", "/cpx:1252", true,
+       "", true},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -196,14 +199,15 @@ TEST(ParseArgumentsTest, KeysThatSelectNoModeStandAnywhereAndAreNoPaths) {
 
 TEST(OptionKeyLinesTest, EveryKeyInItsFormsInColumnsThatFit) {
   const std::vector<std::string> posix = OptionKeyLines(kPosixCommands);
-  ASSERT_EQ(posix.size(), 6u);
+  ASSERT_EQ(posix.size(), 7u);
   EXPECT_EQ(posix[0].substr(0, 27), "/check    --check          ");
   EXPECT_EQ(posix[3].substr(0, 27), "/quiet    -q, --quiet      ");
   EXPECT_EQ(posix[4].substr(0, 27), "/version  -V, --version    ");
   EXPECT_EQ(posix[5].substr(0, 27), "/cp:NAME  --codepage=NAME  ");
+  EXPECT_EQ(posix[6].substr(0, 27), "/po       --po             ");
   for (const std::string& line : posix) EXPECT_LE(line.size(), 79u) << line;
   const std::vector<std::string> windows = OptionKeyLines(kWindowsCommands);
-  ASSERT_EQ(windows.size(), 6u);
+  ASSERT_EQ(windows.size(), 7u);
   EXPECT_EQ(windows[2].substr(0, 11), "/keep     a");
 }
 
@@ -250,7 +254,7 @@ class RefuseExpandedMaskTest : public ::testing::Test {
 };
 
 constexpr char kHintE[] = "quote it, as in: strforge /e 'dir/*.tbl' destination";
-constexpr char kHintI[] = "quote it, as in: strforge /i 'dir/*.txt' destination";
+constexpr char kHintI[] = "quote it, as in: strforge /i 'dir/*.tbl.txt' destination";
 
 std::string TooMany(const std::string& count, const char* hint) {
   return count +
@@ -307,6 +311,50 @@ TEST_F(RefuseExpandedMaskTest, ADestinationThatIsASourceOfTheMode) {
     std::string shown;
     for (const std::string& a : c.arguments) shown += a + " ";
     EXPECT_EQ(Refusal(c.arguments), c.refusal) << shown;
+  }
+}
+
+// The notes about arguments that look like keys, then the refusal.
+TEST_F(RefuseExpandedMaskTest, AnArgumentThatLooksLikeAKeyIsExplained) {
+  const std::string posix_keys =
+      " is not a key (the keys are /e, /i, /?, -e, -i, -?, -h, /check, --check, /strict, "
+      "--strict, /keep, --keep-going, /quiet, -q, --quiet, /version, -V, --version, /cp:NAME, "
+      "--codepage=NAME, /po, --po, --help); it was read as a path";
+  const std::string windows_keys =
+      " is not a key (the keys are /e, /i, /?, /check, /strict, /keep, /quiet, /version, "
+      "/cp:NAME, /po); it was read as a path";
+  const struct {
+    Args arguments;
+    const CommandStyle& style;
+    std::vector<std::string> notes;
+    std::string refusal;
+  } cases[] = {
+      // A mistyped key explains the third path: no count of paths.
+      {{"-x", "a.tbl", "out.txt"}, kPosixCommands, {"-x" + posix_keys}, ""},
+      {{"/e", "-x", "out.txt"}, kPosixCommands, {"-x" + posix_keys}, ""},
+      {{"--chek", "/e", "a.tbl", "b.txt"}, kPosixCommands, {"--chek" + posix_keys}, ""},
+      {{"-x", "-Y", "a", "b"}, kPosixCommands, {"-x" + posix_keys, "-Y" + posix_keys}, ""},
+      {{"/e", "/nothing", "out.txt"}, kPosixCommands, {"/nothing" + posix_keys}, ""},
+      {{"/e", "/X", "out.txt"}, kWindowsCommands, {"/X" + windows_keys}, ""},
+      // Paths beside it are still counted.
+      {{"-x", "a", "b", "c"}, kPosixCommands, {"-x" + posix_keys}, TooMany("3", kHintE)},
+      // What names something, or does not look like a key.
+      {{"/e", "/game", "out.txt"}, kPosixCommands, {}, ""},
+      {{"/e", "/other", "out.txt"}, kPosixCommands, {}, ""},
+      {{"/e", "-x", "out.txt"}, kWindowsCommands, {}, ""},
+      {{"/e", "/a/b", "out.txt"}, kPosixCommands, {}, ""},
+      {{"/e", "-x1", "out.txt"}, kPosixCommands, {}, ""},
+      {{"/e", "---x", "out.txt"}, kPosixCommands, {}, ""},
+      {{"/e", "-", "out.txt"}, kPosixCommands, {}, ""},
+      {{"/e", "a.tbl", "out.txt"}, kPosixCommands, {}, ""},
+  };
+  disk_.AddDirectory("/other");
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    ParsedCommandLine parsed = ParseArguments(c.arguments, c.style);
+    EXPECT_EQ(NotKeyNotes(parsed, disk_, c.style, PosixPaths()), c.notes) << shown;
+    EXPECT_EQ(RefuseExpandedMask(parsed, disk_, c.style, PosixPaths()), c.refusal) << shown;
   }
 }
 
@@ -369,18 +417,55 @@ TEST(ParseArgumentsTest, AnUnknownCodePageIsNamedWithTheNamesTaken) {
     Args arguments;
     std::string refusal;
   } cases[] = {
-      {{"/e", "a.tbl", "b.txt", "/cp:klingon"}, "\"klingon\" is no code page this tool knows" + taken},
+      {{"/e", "a.tbl", "b.txt", "/cp:klingon"},
+       "\"klingon\" is no code page this tool knows" + taken},
       {{"/cp:", "/e", "a.tbl", "b.txt"}, "\"\" is no code page this tool knows" + taken},
       {{"/e", "a.tbl", "b.txt", "/cp:iso-8859-12"},
        "\"iso-8859-12\" is no code page this tool knows" + taken},
       {{"/e", "a.tbl", "b.txt", "--codepage"}, "--codepage takes a value, and none follows it"},
-      {{"/e", "a.tbl", "b.txt", "/cp:\x1b[2J"}, "\"<27>[2J\" is no code page this tool knows" + taken},
+      {{"/e", "a.tbl", "b.txt", "/cp:\x1b[2J"},
+       "\"<27>[2J\" is no code page this tool knows" + taken},
   };
   for (const auto& c : cases) {
     const ParsedCommandLine parsed = ParseArguments(c.arguments, kPosixCommands);
     EXPECT_FALSE(parsed.valid) << c.refusal;
     EXPECT_EQ(parsed.refusal, c.refusal);
     EXPECT_EQ(parsed.options.code_page, nullptr);
+  }
+}
+
+TEST(ParseArgumentsTest, ThePoFormNeedsACodePage) {
+  const std::string needs =
+      "/po needs /cp:NAME, the game's code page: a PO file is UTF-8, and the page says which "
+      "character each byte of the table is; as in /po /cp:1252";
+  const struct {
+    Args arguments;
+    bool po;  // in the POSIX style
+    bool valid;
+    std::string refusal;
+    bool windows_po;  // the same line in the Windows style
+    bool windows_valid;
+  } cases[] = {
+      {{"/po", "/cp:1252", "/e", "a.tbl", "a.pot"}, true, true, "", true, true},
+      {{"/i", "*.tbl.po", "/PO", "/cp:1251"}, true, true, "", true, true},
+      {{"/e", "a.tbl", "a.pot", "/po"}, true, false, needs, true, false},
+      {{"/po", "/i", "*.po"}, true, false, needs, true, false},
+      // Without a mode there is nothing to convert, and nothing to refuse.
+      {{"/po", "/?"}, true, true, "", true, true},
+      // "--po" on POSIX only; elsewhere it is a path.
+      {{"--po", "--codepage=1252", "-e", "*.tbl"}, true, true, "", false, false},
+      {{"/cp:1252", "/e", "a.tbl", "--po"}, true, false, "", false, true},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    const ParsedCommandLine posix = ParseArguments(c.arguments, kPosixCommands);
+    EXPECT_EQ(posix.options.po, c.po) << shown;
+    EXPECT_EQ(posix.valid, c.valid) << shown;
+    EXPECT_EQ(posix.refusal, c.refusal) << shown;
+    const ParsedCommandLine windows = ParseArguments(c.arguments, kWindowsCommands);
+    EXPECT_EQ(windows.options.po, c.windows_po) << shown;
+    EXPECT_EQ(windows.valid, c.windows_valid) << shown;
   }
 }
 

@@ -290,6 +290,40 @@ TEST(ConvertTest, NothingButAPlainRegularFileIsReadEarly) {
   EXPECT_EQ(written, "x");
 }
 
+TEST(ConvertTest, AStepShortOfResourcesIsMadeAgainOnceWorkDoneEarlyGaveThemBack) {
+  // The step that failed is made again, and only it: each report line
+  // comes once. Where nothing was given back, the failure stands.
+  for (bool at_save : {false, true}) {
+    for (bool given_back : {true, false}) {
+      SCOPED_TRACE(std::string(at_save ? "save" : "load") + (given_back ? "" : ", no room"));
+      MemoryDisk disk;
+      const std::string source = NativePath("a.tbl"), destination = NativePath("a.txt");
+      disk.AddFile(source, Tbl({"x"}));
+      MemoryDisk::Faults& faults = disk.FaultsAt(at_save ? destination : source);
+      (at_save ? faults.replace : faults.open) = MemoryDisk::kShortOfResources;
+      int asked = 0;
+      auto make_room = [&] {
+        ++asked;
+        if (given_back) faults = MemoryDisk::Faults();
+        return given_back;
+      };
+      Conversion conversion(disk, kExport, {SourcePath(source), DestinationPath(destination)});
+      RecordingReporter reporter;
+      const uint32_t code = CodeOf([&] { conversion.Run(reporter, nullptr, 0, make_room); });
+      EXPECT_EQ(asked, 1);
+      const Lines loaded = {FormatReport("File \"%s\" was successful loaded.", {source})};
+      if (given_back) {
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(reporter.events.size(), 2u);
+        EXPECT_EQ(Lines(reporter.events.begin(), reporter.events.begin() + 1), loaded);
+      } else {
+        EXPECT_EQ(code, at_save ? 8u : 5u);
+        EXPECT_EQ(reporter.events, at_save ? loaded : Lines{});
+      }
+    }
+  }
+}
+
 TEST(ConvertTest, ASourceRewrittenWhileItIsReadEarlyIsLeftToTheConversion) {
   for (const Direction* direction : {&kExport, &kImport}) {
     SCOPED_TRACE(direction == &kExport ? "export" : "import");
@@ -405,6 +439,104 @@ TEST(ConvertTest, WrittenFilesKnowAFileByItsIdentityAndStamp) {
   longer.size += 1;
   EXPECT_EQ(written.Find(longer), nullptr);
   EXPECT_EQ(written.Find(FileStamp{.id = FileId{0, 1}}), nullptr);
+}
+
+}  // namespace
+}  // namespace strforge
+
+namespace strforge {
+namespace {
+
+// /check and /strict on one conversion, read early or not: what is
+// reported, the outcome, and that nothing is written or prepared.
+TEST(ConvertTest, CheckWritesNothingAndStrictFailsAWarnedFile) {
+  const std::string warned = Tbl({"a<65>b"});  // its escape text warns on export
+  const std::string clean = Tbl({"ab"});
+  const std::string in = NativePath("in/a.tbl"), out = NativePath("out/a.tbl.txt");
+  struct Row {
+    const char* name;
+    RunOptions options;
+    const std::string* source;
+    Lines report;  // "loaded", "checked", "exported", "warning", "failure"
+    std::optional<FileOutcome> outcome;  // none: raises code 11
+    bool written;
+  };
+  RunOptions check, strict, both;
+  check.check = true;
+  strict.strict = true;
+  both.check = both.strict = true;
+  const Row rows[] = {
+      {"check", check, &warned, {"warning", "loaded", "checked"}, FileOutcome::kConverted, false},
+      {"strict, warned", strict, &warned, {"warning"}, std::nullopt, false},
+      {"strict, clean", strict, &clean, {"loaded", "exported"}, FileOutcome::kConverted, true},
+      {"both, warned", both, &warned, {"warning"}, std::nullopt, false},
+      {"both, clean", both, &clean, {"loaded", "checked"}, FileOutcome::kConverted, false},
+  };
+  for (const Row& row : rows) {
+    for (bool early : {false, true}) {
+      SCOPED_TRACE(testing::Message() << row.name << (early ? ", read early" : ""));
+      IdentityDisk disk;
+      disk.prepares = true;
+      disk.AddFile(in, *row.source);
+      disk.AddDirectory(NativePath("out"));
+      Conversion conversion(disk, kExport, {SourcePath(in), DestinationPath(out)}, nullptr, 0,
+                            row.options);
+      if (early) {
+        ASSERT_TRUE(conversion.PrepareEarly());
+        // A save that is skipped or refused is not written early either.
+        EXPECT_EQ(disk.HasPrepared(out), row.written);
+      }
+      RecordingReporter reporter;
+      std::optional<FileOutcome> outcome;
+      const uint32_t code = CodeOf([&] { outcome = conversion.Run(reporter); });
+      EXPECT_EQ(outcome, row.outcome);
+      EXPECT_EQ(code, row.outcome ? 0u : 11u);
+      Lines report;
+      for (const std::string& event : reporter.events) {
+        if (event.rfind("warning: ", 0) == 0) {
+          report.push_back("warning");
+        } else if (event.find(" would be exported to ") != std::string::npos) {
+          report.push_back("checked");
+          EXPECT_EQ(event, Quoted(in) + " would be exported to \"" + out + "\" (" +
+                               std::to_string(row.source == &warned ? 6 : 2) + " bytes" +
+                               ").");
+        } else if (event.find(" was successful exported to ") != std::string::npos) {
+          report.push_back("exported");
+        } else {
+          EXPECT_EQ(event, Quoted(in) + " was successful loaded.");
+          report.push_back("loaded");
+        }
+      }
+      EXPECT_EQ(report, row.report);
+      std::string contents;
+      EXPECT_EQ(disk.Contents(out, &contents), row.written);
+    }
+  }
+}
+
+TEST(ConvertTest, CheckTellsAnEmptyExportAndAnImportsSize) {
+  IdentityDisk disk;
+  disk.AddFile(NativePath("e.tbl"), std::string("\0\0", 2));
+  disk.AddFile(NativePath("a.txt"), "x\r\nyz");
+  RunOptions check;
+  check.check = true;
+  RecordingReporter reporter;
+  EXPECT_EQ(ConvertFile(disk, reporter, kExport,
+                        {SourcePath(NativePath("e.tbl")), DestinationPath(NativePath("e.txt"))},
+                        check),
+            FileOutcome::kNotSaved);
+  EXPECT_EQ(ConvertFile(disk, reporter, kImport,
+                        {SourcePath(NativePath("a.txt")), DestinationPath(NativePath("a.tbl"))},
+                        check),
+            FileOutcome::kConverted);
+  EXPECT_EQ(reporter.events,
+            (Lines{Quoted(NativePath("e.tbl")) + " was successful loaded.",
+                   Quoted(NativePath("e.tbl")) + " has no entries: nothing would be exported to \"" +
+                       NativePath("e.txt") + "\".",
+                   Quoted(NativePath("a.txt")) + " was successful imported.",
+                   Quoted(NativePath("a.tbl")) + " would be saved (9 bytes)."}));
+  std::string contents;
+  EXPECT_FALSE(disk.Contents(NativePath("a.tbl"), &contents));
 }
 
 }  // namespace

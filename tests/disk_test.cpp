@@ -489,7 +489,7 @@ TEST_P(SaveTest, KeepsWhatWasThereWhenAWriteFails) {
 // Sets the disk's hook for a test, and takes it away again.
 class BeforeWriteThrough {
  public:
-  explicit BeforeWriteThrough(std::function<void()> hook) {
+  explicit BeforeWriteThrough(std::function<void(int, std::string_view)> hook) {
     RealDisk().SetBeforeWriteThrough(std::move(hook));
   }
   ~BeforeWriteThrough() { RealDisk().SetBeforeWriteThrough(nullptr); }
@@ -531,7 +531,11 @@ TEST_P(SaveTest, WritesThroughTheProcesssOwnDescriptors) {
       ASSERT_TRUE(RealDisk().FileIdentity(dest_, &before));
       int hooks = 0;
       {
-        BeforeWriteThrough hook([&] { ++hooks; });
+        BeforeWriteThrough hook([&](int descriptor, std::string_view bytes) {
+          ++hooks;
+          EXPECT_EQ(descriptor, fd);
+          EXPECT_EQ(bytes, Bytes());
+        });
         EXPECT_EQ(Save(path), 0u);
       }
       EXPECT_EQ(hooks, 1);
@@ -554,7 +558,7 @@ TEST_P(SaveTest, RefusesADescriptorNotOpenForWriting) {
   const int fd = open(dest_.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   int hooks = 0;
-  BeforeWriteThrough hook([&] { ++hooks; });
+  BeforeWriteThrough hook([&](int, std::string_view) { ++hooks; });
   EXPECT_EQ(Save("/dev/fd/" + std::to_string(fd)), Failure());
   close(fd);
   EXPECT_EQ(hooks, 0);

@@ -110,5 +110,57 @@ TEST(PrefetchTest, NothingToDoStartsNothingAndStops) {
   }
 }
 
+TEST(PrefetchTest, APreparationShortOfResourcesStopsTheWorkDoneEarly) {
+  // Every worker runs ahead until one finds no descriptor or memory left:
+  // from then on no worker starts anything, and the consumer gets nothing
+  // more from them.
+  for (bool memory : {false, true}) {
+    SCOPED_TRACE(memory ? "bad_alloc" : "OutOfResources");
+    const size_t count = 200, short_at = 20;
+    Log log(count);
+    std::atomic<bool> ran_short{false};
+    Prefetch<Piece> prefetch(count, 3, count, [&](size_t k) -> std::unique_ptr<Piece> {
+      if (k == short_at) {
+        ran_short = true;
+        if (memory) throw std::bad_alloc();
+        throw OutOfResources();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return log.Make(k);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ran_short && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(ran_short);
+    for (size_t k = 0; k < count; ++k) {
+      std::unique_ptr<Piece> piece = prefetch.Take(k);
+      if (k >= short_at) {
+        EXPECT_EQ(piece, nullptr) << k;
+      }
+    }
+    // Only what the other workers had begun meanwhile was made.
+    for (size_t k = short_at + 10; k < count; ++k) EXPECT_EQ(log.made[k].load(), 0) << k;
+    EXPECT_FALSE(prefetch.Stop()) << "stopped already";
+  }
+}
+
+TEST(PrefetchTest, StopFreesWhatIsHeldAndSaysWhetherThereWasAny) {
+  struct Held {
+    explicit Held(std::atomic<int>& count) : alive(count) { ++alive; }
+    ~Held() { --alive; }
+    std::atomic<int>& alive;
+  };
+  std::atomic<int> alive{0};
+  Prefetch<Held> prefetch(100, 2, 8, [&](size_t) { return std::make_unique<Held>(alive); });
+  prefetch.Recycle(prefetch.Take(0));
+  EXPECT_TRUE(prefetch.Stop());
+  EXPECT_EQ(alive.load(), 0);
+  EXPECT_EQ(prefetch.Take(1), nullptr);
+  EXPECT_FALSE(prefetch.Stop());
+  Prefetch<Held> none(100, 0, 8, [&](size_t) { return std::make_unique<Held>(alive); });
+  EXPECT_FALSE(none.Stop());
+}
+
 }  // namespace
 }  // namespace strforge

@@ -206,7 +206,8 @@ TEST(TableWarningsTest, ImportWarningsAboutTheBytesOfTheFile) {
        {w + "line 2 begins with a NUL byte, which ends the text: the table gets 1 entry, and "
             "nothing follows the NUL" + nul_end}},
       // Saved as UTF-8: the mark alone is no harm to drop, the letters are.
-      {"UTF-8 byte-order mark before UTF-8 letters", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\n\xE2\x80\x93",
+      {"UTF-8 byte-order mark before UTF-8 letters",
+       "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\n\xE2\x80\x93",
        {w + utf8_saved + ", and each of its 3 letters outside ASCII the 2 to 4 bytes of its "
             "UTF-8 form" + utf8_advice}},
       {"UTF-8 byte-order mark before ASCII", "\xEF\xBB\xBFNew Game\r\nb",

@@ -260,6 +260,19 @@ class TerminalScreenTest(unittest.TestCase):
         rows = self.screen(80, "", ["/?"], typed=["hel"], left=b"hel")
         self.assertEqual(rows[-len(EXAMPLES):], EXAMPLES)
 
+    def test_text_written_through_standard_output_moves_the_cursor_on(self):
+        # The text goes out through the descriptor itself, and has no line
+        # break after its last line: the report line goes on from there,
+        # and wraps where the terminal's edge is.
+        table = os.path.join(self.workdir, "t.tbl")
+        last = "x" * 50
+        with open(table, "wb") as f:
+            f.write(b"\x02\x00\x06\x00\x0b\x00first" + last.encode())
+        rows = self.screen(80, "", ["/e", table, "/dev/stdout"])
+        report = 'File "%s" was successful exported to "/dev/stdout".' % table
+        self.assertEqual(rows, banner(80) + ['File "%s" was successful loaded.' % table,
+                                             "first"] + wrapped(last + report, 80))
+
     def test_narrow_terminal_wraps_like_a_console(self):
         # Column 36 does not exist: the author line runs on from the title
         # and wraps at the edge, as does the invalid-parameters line.
@@ -418,17 +431,22 @@ class CursorQueryTest(unittest.TestCase):
                 self.assertEqual(left, b"")
 
     def test_a_terminal_that_does_not_answer_costs_little(self):
+        # 20 runs that ask and get no answer take at most 20 waits longer
+        # than 20 runs of a terminal that is not asked (TERM=dumb).
         runs = 20
-        took = 0
+        took = {}
         waits = []
-        for _ in range(runs):
-            out, left, still = self.run_on_terminal()
-            self.assertIn(self.UNSEEDED, out)
-            self.assertEqual(left, b"")
-            waits.append(still)
-            took += self.took
+        for term in ("dumb", "xterm"):
+            took[term] = 0
+            for _ in range(runs):
+                out, left, still = self.run_on_terminal(env={"TERM": term})
+                self.assertIn(self.UNSEEDED, out)
+                self.assertEqual(left, b"")
+                took[term] += self.took
+                if term == "xterm":
+                    waits.append(still)
         self.assertLess(max(waits), self.WAIT + self.SLACK, waits)
-        self.assertLess(took, runs * (self.WAIT + self.SLACK), waits)
+        self.assertLess(took["xterm"] - took["dumb"], runs * (self.WAIT + self.SLACK), took)
 
     def test_a_signal_during_the_wait_leaves_the_modes_as_they_were(self):
         def kill(number):

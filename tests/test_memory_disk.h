@@ -39,6 +39,8 @@ class MemoryDisk : public Disk {
   static constexpr SysError kWrongKind = 13;
   // The error of a listing or a creation that is refused.
   static constexpr SysError kDenied = 13;
+  // The error of a call that found no descriptor or memory left.
+  static constexpr SysError kShortOfResources = 24;
   // The error of a creation where the name is taken (EEXIST on POSIX).
   static constexpr SysError kExists = 17;
 
@@ -84,6 +86,7 @@ class MemoryDisk : public Disk {
   bool SaveNamed(const std::string& path, std::string_view bytes, SaveAccess access,
                  SysError* error) override;
   std::string ErrorText(SysError error) override;
+  bool ShortOfResources(SysError error) const override { return error == kShortOfResources; }
 
  private:
   struct Node {

@@ -25,13 +25,23 @@ struct LoadCase {
 
 TEST(TxtCodePageTest, LoadReadsCharactersAsThePagesBytes) {
   const LoadCase cases[] = {
-      {"UTF-8 letters and escapes", "1252", "Gr\xC3\xBC\xC3\x9F" "e\r\n<160>x<13><10>",
-       {"Gr\xFC\xDF" "e", "\xA0x\r\n"}},
+      {"UTF-8 letters and escapes",
+       "1252",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e\r\n<160>x<13><10>",
+       {"Gr\xFC\xDF"
+        "e",
+        "\xA0x\r\n"}},
       {"a UTF-8 mark is dropped", "1252", "\xEF\xBB\xBF\xE2\x82\xAC\r\nb", {"\x80", "b"}},
       {"a second mark is text", "65001", "\xEF\xBB\xBF\xEF\xBB\xBFx", {"\xEF\xBB\xBFx"}},
-      {"UTF-16 little-endian after its mark", "1252",
-       "\xFF\xFE" "a\0\xFC\0\r\0\n\0\xAC\x20"s, {"a\xFC", "\x80"}},
-      {"UTF-16 big-endian after its mark", "866", "\xFE\xFF\x04\x30\0\r\0\n\x04\x31"s,
+      {"UTF-16 little-endian after its mark",
+       "1252",
+       "\xFF\xFE"
+       "a\0\xFC\0\r\0\n\0\xAC\x20"s,
+       {"a\xFC", "\x80"}},
+      {"UTF-16 big-endian after its mark",
+       "866",
+       "\xFE\xFF\x04\x30\0\r\0\n\x04\x31"s,
        {"\xA0", "\xA1"}},
       {"LF line ends", "866", "\xD0\xB0\n\xD0\xB1", {"\xA0", "\xA1"}},
       {"a pair whose trail byte is 160", "936", "\xE4\xBB\xA9<160>", {"\x81\xA0\xA0"}},
@@ -66,8 +76,13 @@ TEST(TxtCodePageTest, LoadRefusesWhatThePageCannotHoldWithItsPlace) {
        TblStep::kLoadTxtNotInPage, 1, 1, 0xFFFD},
       {"U+2013 in 866", "866", "\xD0\xB0\r\r\xE2\x80\x93", TblStep::kLoadTxtNotInPage, 3, 1,
        0x2013},
-      {"8-bit bytes", "1252", "a\r\nGr\xFC\xDF" "e", TblStep::kLoadTxtNotUtf8, 2, 3, 0},
-      {"in UTF-16 after its mark", "1252", "\xFF\xFE" "a\0\x92\x21"s,
+      {"8-bit bytes", "1252",
+       "a\r\nGr\xFC\xDF"
+       "e",
+       TblStep::kLoadTxtNotUtf8, 2, 3, 0},
+      {"in UTF-16 after its mark", "1252",
+       "\xFF\xFE"
+       "a\0\x92\x21"s,
        TblStep::kLoadTxtNotInPage, 1, 2, 0x2192},
       {"a mid-line NUL does not hide it", "1252", "a\0\xFF"s, TblStep::kLoadTxtNotUtf8, 1, 3, 0},
   };
@@ -110,11 +125,18 @@ TEST(TxtCodePageTest, EncodeWritesUtf8LinesAndAMarkAtTheStartAsEscapes) {
   table.Items = {"\xEF\xBB\xBFok\xA0", "\xEF\xBB\xBF", "\xC2\xA0x"};
   table.TxtCodePage = FindCodePage("utf-8");
   EXPECT_EQ(table.EncodeTxt(), "<239><187><191>ok<160>\r\n\xEF\xBB\xBF\r\n<194><160>x");
-  table.Items = {"Gr\xFC\xDF" "e", "\x96\r\n"};
+  table.Items = {
+      "Gr\xFC\xDF"
+      "e",
+      "\x96\r\n"};
   table.TxtCodePage = FindCodePage("1252");
-  EXPECT_EQ(table.EncodeTxt(), "Gr\xC3\xBC\xC3\x9F" "e\r\n\xE2\x80\x93<13><10>");
+  EXPECT_EQ(table.EncodeTxt(),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e\r\n\xE2\x80\x93<13><10>");
   table.TxtCodePage = nullptr;
-  EXPECT_EQ(table.EncodeTxt(), "Gr\xFC\xDF" "e\r\n\x96<13><10>");
+  EXPECT_EQ(table.EncodeTxt(),
+            "Gr\xFC\xDF"
+            "e\r\n\x96<13><10>");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "cli/batch.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/failure_wording.h"
+#include "cli/path_warnings.h"
 #include "cli/prefetch.h"
 #include "cli/warnings.h"
 #include "fsutil/paths.h"
@@ -25,9 +27,51 @@ void WarnAboutSearch(Disk& disk, Reporter& reporter, const std::string& dir,
                      WarningAbout::Directory);
   }
   if (found.empty()) {
-    reporter.Warning(dir, NoMatchWarning(dir, mask, HasWildcards(dir)),
+    // Where "\\" separates, a "/" typed as a separator stays in the mask.
+    const bool slash_in_name =
+        NativePaths().separator != '/' && mask.find('/') != std::string::npos;
+    reporter.Warning(dir, NoMatchWarning(dir, mask, HasWildcards(dir), slash_in_name),
                      WarningAbout::Directory);
   }
+}
+
+// What a single file's conversion will not do that its user may think it
+// does, told before it: a source it reports missing, with the reason (the
+// report line says only "not exist"), and a new destination without a "."
+// that becomes a file, where a directory for a tree may have been meant
+// (a mask that the shell expanded into the one file it matched).
+// Returns how many it told, which /strict counts against the file; *found
+// is whether the source names a file, for the conversion not to look again.
+size_t WarnAboutSingleFile(Disk& disk, Reporter& reporter, const Direction& direction,
+                           const FilePair& files, bool writes, bool* found) {
+  const std::string& source = files.source.str();
+  const bool exporting = direction.saves == TblForm::kTxt;
+  const char separator = NativePaths().separator;
+  *found = disk.FileExists(source);
+  if (!*found) {
+    std::string warning;
+    SysError error = 0;
+    if (source.size() > disk.PathLimit()) {
+      warning = PathTooLongWarning(source, disk.PathLimit());
+    } else if (disk.DirectoryExists(source)) {
+      warning = SourceIsADirectoryWarning(source, exporting, separator);
+    } else if (!disk.OpenForRead(source, &error)) {
+      warning = MissingSourceWarning(source, error != 0 ? disk.ErrorText(error) : "", error);
+    } else {
+      warning = MissingSourceWarning(source, "", 0);
+    }
+    reporter.Warning(source, warning, WarningAbout::File);
+    return 1;
+  }
+  const std::string& destination = files.destination.str();
+  const std::string name = ExtractNamePart(destination);
+  if (writes && !name.empty() && name.find('.') == std::string::npos &&
+      !disk.FileExists(destination) && !disk.DirectoryExists(destination)) {
+    reporter.Warning(destination, FileNotDirectoryWarning(destination, exporting, separator),
+                     WarningAbout::File);
+    return 1;
+  }
+  return 0;
 }
 
 // How many of the next conversions may be prepared while one is saved.
@@ -35,13 +79,14 @@ constexpr size_t kPrefetchWindow = 8;
 
 // Runs one conversion and counts it. A failure goes on up, unless the run
 // goes on past it; then its line is reported and, with /keep, the first
-// failure is kept for the end of the run.
+// failure is kept for the end of the run. `make_room` frees what work
+// done early holds, for a step short of it (Conversion::Run).
 void CountedRun(Disk& disk, Reporter& reporter, Conversion& conversion,
-                const DirectoryFailure* missing_directory, size_t warnings_before,
-                bool go_on, bool keep, RunTally& tally) {
+                const DirectoryFailure* missing_directory, size_t warnings_before, bool go_on,
+                bool keep, RunTally& tally, const std::function<bool()>& make_room = nullptr) {
   const std::string& source = conversion.files().source.str();
   try {
-    tally.Add(conversion.Run(reporter, missing_directory, warnings_before), source);
+    tally.Add(conversion.Run(reporter, missing_directory, warnings_before, make_room), source);
   } catch (const TblException& failure) {
     if (!go_on) {
       tally.Failed(source);
@@ -81,15 +126,20 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     return disk.StampOf(files_of(k).destination.str(), stamp);
   });
   const size_t workers = found.size() < 2 ? 0 : threads ? *threads : PrefetchThreads();
-  // A file named early that an earlier save meets under another of its
-  // names gives that name up (Disk::PrepareSave), so any batch may ask.
-  const bool name_early = workers > 0;
+  // Descriptors or memory that a worker cannot have stop the work done
+  // early: the batch goes on in order, with all that the workers held.
   Prefetch<Conversion> prefetch(found.size(), workers, kPrefetchWindow, [&](size_t k) {
     auto conversion =
         std::make_unique<Conversion>(disk, direction, files_of(k), &written, k, options);
-    if (!conversion->PrepareEarly(name_early)) conversion.reset();
+    try {
+      if (!conversion->PrepareEarly()) conversion.reset();
+    } catch (const TblException& failure) {
+      if (disk.ShortOfResources(failure.Failure.sys_error)) throw OutOfResources();
+      throw;
+    }
     return conversion;
   });
+  const std::function<bool()> make_room = [&] { return prefetch.Stop(); };
 
   std::string ready_dir;
   for (size_t k = 0; k < found.size(); ++k) {
@@ -114,7 +164,8 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
           std::make_unique<Conversion>(disk, direction, std::move(files), &written, k, options);
     }
     CountedRun(disk, reporter, *conversion, missing_directory, warning.empty() ? 0 : 1,
-               options.check || options.keep_going, options.keep_going && !options.check, tally);
+               options.check || options.keep_going, options.keep_going && !options.check, tally,
+               make_room);
     prefetch.Recycle(std::move(conversion));
   }
 }
@@ -129,14 +180,13 @@ void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
   const FilePair expanded{SourcePath(ExpandPath(disk, files.source.str())),
                           DestinationPath(ExpandPath(disk, files.destination.str()))};
   if (!HasWildcards(expanded.source.str())) {
-    // A source missing for the length of its path alone is told why.
-    const std::string& source = expanded.source.str();
-    if (source.size() > disk.PathLimit() && !disk.FileExists(source)) {
-      reporter.Warning(source, PathTooLongWarning(source, disk.PathLimit()), WarningAbout::File);
-    }
+    bool found = false;
+    const size_t warned =
+        WarnAboutSingleFile(disk, reporter, direction, expanded, !options.check, &found);
     tally->Start(1, false);
     Conversion conversion(disk, direction, expanded, nullptr, 0, options);
-    CountedRun(disk, reporter, conversion, nullptr, 0, options.check, false, *tally);
+    conversion.SourceFound(found);
+    CountedRun(disk, reporter, conversion, nullptr, warned, options.check, false, *tally);
     return;
   }
   ConvertTree(disk, reporter, direction, expanded, threads, options, *tally);
@@ -144,14 +194,14 @@ void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
 
 void ExportBatch(Disk& disk, Reporter& reporter, const SourcePath& tbl,
                  const DestinationPath& txt, const RunOptions& options, RunTally* tally) {
-  Direction direction = kExport;
+  Direction direction = options.po ? kExportPo : kExport;
   direction.code_page = options.code_page;
   ConvertBatch(disk, reporter, direction, {tbl, txt}, std::nullopt, options, tally);
 }
 
 void ImportBatch(Disk& disk, Reporter& reporter, const SourcePath& txt,
                  const DestinationPath& tbl, const RunOptions& options, RunTally* tally) {
-  Direction direction = kImport;
+  Direction direction = options.po ? kImportPo : kImport;
   direction.code_page = options.code_page;
   ConvertBatch(disk, reporter, direction, {txt, tbl}, std::nullopt, options, tally);
 }

@@ -108,6 +108,8 @@ constexpr OptionKey kOptionKeys[] = {
      "the version line alone"},
     {"/cp:", "", "--codepage", "NAME", &SetCodePage,
      "the .txt in UTF-8, through the game's code page"},
+    {"/po", "", "--po", "", &Set<&RunOptions::po>,
+     "gettext PO templates and files in place of .txt"},
     {"", "", "--help", "", &LongHelp, ""},
 };
 
@@ -173,8 +175,41 @@ int KeyIndex(std::string_view argument, const CommandStyle& style) {
 
 // The form that keeps a mask from the shell, for the mode in use.
 std::string QuotedMaskHint(TConvertMode mode) {
-  return mode == Import ? "quote it, as in: strforge /i 'dir/*.txt' destination"
-                        : "quote it, as in: strforge /e 'dir/*.tbl' destination";
+  return "quote it, as in: " + TreeExample(mode != Import, '/');
+}
+
+bool IsLetters(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+}
+
+// "/x" (no other "/"), and where "-" keys are taken "-x", "--xyz", "--x-y".
+bool LooksLikeKey(std::string_view argument, const CommandStyle& style) {
+  if (argument.size() >= 2 && argument[0] == '/') return IsLetters(argument.substr(1));
+  if (!style.dash_keys || argument.size() < 2 || argument[0] != '-') return false;
+  if (argument[1] != '-') return IsLetters(argument.substr(1));
+  std::string words(argument.substr(2));
+  std::replace(words.begin(), words.end(), '-', 'a');
+  return words.size() >= 1 && argument[2] != '-' && IsLetters(words);
+}
+
+// Every key `style` takes, as the user writes them: "/e, /i, /?, -e, ...".
+std::string KeyList(const CommandStyle& style) {
+  std::string list = "/e, /i, /?";
+  if (style.dash_keys) {
+    for (const DashKey& key : kDashKeys) list += ", " + std::string(key.text);
+  }
+  for (const OptionKey& key : kOptionKeys) {
+    const std::string_view value = key.value_name;
+    if (!key.slash.empty()) list += ", " + std::string(key.slash) + std::string(value);
+    if (!style.dash_keys) continue;
+    if (!key.dash_short.empty()) list += ", " + std::string(key.dash_short);
+    if (!key.dash_long.empty()) {
+      list += ", " + std::string(key.dash_long) + (value.empty() ? "" : "=" + std::string(value));
+    }
+  }
+  return list;
 }
 
 bool IsBlank(char c) {
@@ -270,6 +305,7 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments,
       continue;
     }
     ++positional;
+    if (LooksLikeKey(argument, style)) parsed.key_like.push_back(argument);
     switch (parsed.mode) {
       case Export:
         if (positional == 1) parsed.tbl_path = argument;
@@ -289,6 +325,15 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments,
     const std::string& source = parsed.mode == Export ? parsed.tbl_path : parsed.txt_path;
     const size_t needed = HasWildcards(source) ? 1 : 2;
     if (positional < needed) parsed.valid = false;
+    // A PO file is UTF-8: the entries' bytes need the page to become text.
+    if (parsed.options.po && !parsed.options.code_page) {
+      if (parsed.refusal.empty()) {
+        parsed.refusal =
+            "/po needs /cp:NAME, the game's code page: a PO file is UTF-8, and the page says "
+            "which character each byte of the table is; as in /po /cp:1252";
+      }
+      parsed.valid = false;
+    }
   }
   parsed.paths = positional;
   return parsed;
@@ -356,11 +401,26 @@ std::string RefuseExpandedMask(ParsedCommandLine& parsed, Disk& disk, const Comm
          "if the shell expanded an unquoted mask, " + QuotedMaskHint(parsed.mode);
 }
 
-bool ParseCommandLine(std::string* refusal) {
+std::vector<std::string> NotKeyNotes(ParsedCommandLine& parsed, Disk& disk,
+                                     const CommandStyle& style, const PathStyle& paths) {
+  std::vector<std::string> notes;
+  for (const std::string& argument : parsed.key_like) {
+    const std::string path = ExpandPath(disk, argument, paths);
+    if (disk.FileExists(path) || disk.DirectoryExists(path)) continue;
+    notes.push_back(PrintablePath(argument) + " is not a key (the keys are " + KeyList(style) +
+                    "); it was read as a path");
+    --parsed.paths;
+  }
+  return notes;
+}
+
+bool ParseCommandLine(std::string* refusal, std::vector<std::string>* notes) {
   std::vector<std::string> arguments;
   const size_t count = ArgumentCount();
   for (size_t i = 1; i <= count; ++i) arguments.push_back(Argument(i));
   ParsedCommandLine parsed = ParseArguments(arguments, NativeCommands());
+  std::vector<std::string> not_keys = NotKeyNotes(parsed, RealDisk(), NativeCommands());
+  if (notes) *notes = std::move(not_keys);
   std::string why = RefuseExpandedMask(parsed, RealDisk(), NativeCommands());
   if (refusal) *refusal = parsed.refusal.empty() ? std::move(why) : parsed.refusal;
   ConvertMode = parsed.mode;

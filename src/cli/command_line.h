@@ -49,7 +49,10 @@ size_t ArgumentCount();
 // invalid. A key that refuses its value makes it invalid, and so, where the
 // shell expands masks, does a line that RefuseExpandedMask refuses; *refusal
 // (when given) receives the diagnostic that says why. Prints nothing.
-bool ParseCommandLine(std::string* refusal = nullptr);
+// *notes (when given) receives the diagnostics about arguments that look
+// like keys but are none (NotKeyNotes), to be written whether or not the
+// line stands.
+bool ParseCommandLine(std::string* refusal = nullptr, std::vector<std::string>* notes = nullptr);
 
 // The same rules over a given list of arguments (the program's name not
 // included), for callers that are not the process entry; the keys are
@@ -64,6 +67,9 @@ struct ParsedCommandLine {
   RunOptions options;
   // Why a key made the line invalid (without "strforge: "); empty if none.
   std::string refusal;
+  // The positional arguments that look like keys: "/" and letters, with no
+  // other "/", and where the style takes "-" keys, "-" or "--" and letters.
+  std::vector<std::string> key_like;
 };
 ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments,
                                  const CommandStyle& style = kWindowsCommands);
@@ -82,5 +88,14 @@ std::vector<std::string> OptionKeyLines(const CommandStyle& style);
 // destinations are taken against the work directory of `disk`.
 std::string RefuseExpandedMask(ParsedCommandLine& parsed, Disk& disk, const CommandStyle& style,
                                const PathStyle& paths = NativePaths());
+
+// A mistyped key is read as a path, and then counts as one. One line each
+// (without "strforge: ") for the arguments in parsed.key_like that name
+// nothing on `disk`: "-x is not a key (the keys are ...); it was read as a
+// path". Those arguments no longer count towards RefuseExpandedMask's
+// count of paths, which they would explain wrongly.
+std::vector<std::string> NotKeyNotes(ParsedCommandLine& parsed, Disk& disk,
+                                     const CommandStyle& style,
+                                     const PathStyle& paths = NativePaths());
 
 }  // namespace strforge

@@ -4,6 +4,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/failure_wording.h"
+#include "cli/wording.h"
 #include "console/console.h"
 
 namespace strforge {
@@ -19,6 +20,7 @@ class ConsoleReporter : public Reporter {
     WriteWarnings(path, {std::string(warning)}, about);
   }
   void Failure(std::string_view line) override { WriteDiagnostic(line); }
+  void Note(std::string_view line) override { WriteDiagnostic(line); }
 
  private:
   const bool quiet_;
@@ -54,7 +56,7 @@ std::unique_ptr<TTblFile> Conversion::NewTable() const {
   return table;
 }
 
-bool Conversion::PrepareEarly(bool name_now) {
+bool Conversion::PrepareEarly() {
   for (Step step : direction_.steps) {
     if (!RunsEarly(step)) continue;
     if (!ReadStep(step, /*early=*/true)) return false;
@@ -71,31 +73,47 @@ bool Conversion::PrepareEarly(bool name_now) {
   // /strict is to refuse for the warnings it knows of.
   const bool warned = !warnings_.empty() || !direction_.batch_warning(files_).empty();
   if (options_.check || (options_.strict && warned)) return true;
-  prepared_ = disk_.PrepareSave(files_.destination.str(), bytes_, name_now);
+  prepared_ = disk_.PrepareSave(files_.destination.str(), bytes_);
   return true;
 }
 
-Outcome Conversion::Run(Reporter& reporter, const DirectoryFailure* missing_directory,
-                        size_t warnings_before) {
+FileOutcome Conversion::Run(Reporter& reporter, const DirectoryFailure* missing_directory,
+                            size_t warnings_before, const std::function<bool()>& make_room) {
   missing_directory_ = missing_directory;
   warnings_before_ = warnings_before;
-  try {
-    return RunSteps(reporter);
-  } catch (const std::bad_alloc&) {
-    DiagnoseOutOfMemory(files_.source.str());
-    throw;
+  for (;;) {
+    try {
+      return RunSteps(reporter);
+    } catch (const TblException& failure) {
+      if (!disk_.ShortOfResources(failure.Failure.sys_error) || !MakeRoom(make_room)) throw;
+    } catch (const std::bad_alloc&) {
+      if (!MakeRoom(make_room)) {
+        DiagnoseOutOfMemory(files_.source.str());
+        throw;
+      }
+    }
   }
 }
 
-Outcome Conversion::RunSteps(Reporter& reporter) {
+bool Conversion::MakeRoom(const std::function<bool()>& make_room) {
+  const bool own = prepared_ != nullptr;
+  prepared_.reset();
+  const bool ahead = make_room && make_room();
+  return own || ahead;
+}
+
+FileOutcome Conversion::RunSteps(Reporter& reporter) {
   // A source gone or replaced since it was read early is converted as if
   // nothing had been read: reported missing, say.
-  if (done_[static_cast<size_t>(Step::kExamine)] && !StillCurrent()) Restart();
+  if (!started_ && done_[static_cast<size_t>(Step::kExamine)] && !StillCurrent()) Restart();
+  started_ = true;
   for (Step step : direction_.steps) {
-    if (done_[static_cast<size_t>(step)]) continue;
-    if (!Do(step, reporter)) return Outcome::kMissing;  // only the examination ends it
+    const size_t at = static_cast<size_t>(step);
+    if (done_[at] || finished_[at]) continue;
+    if (!Do(step, reporter)) return FileOutcome::kMissing;  // only the examination ends it
+    finished_[at] = true;
   }
-  return saved_ ? Outcome::kConverted : Outcome::kNotSaved;
+  return saved_ ? FileOutcome::kConverted : FileOutcome::kNotSaved;
 }
 
 bool Conversion::ReadStep(Step step, bool early) {
@@ -105,7 +123,7 @@ bool Conversion::ReadStep(Step step, bool early) {
       // Early, only a plain regular file will do, and its stamp is what is
       // confirmed later. In order, anything that is no directory is read.
       if (early) return disk_.RegularFileStamp(source, &source_stamp_);
-      return disk_.FileExists(source);
+      return source_found_ ? *source_found_ : disk_.FileExists(source);
     case Step::kLoad:
       direction_.load(*table_, files_.source);
       return true;
@@ -113,7 +131,7 @@ bool Conversion::ReadStep(Step step, bool early) {
       warnings_ = direction_.check(source, *table_);
       return true;
     case Step::kEncode:
-      bytes_ = direction_.encode(*table_, files_.destination);
+      bytes_ = direction_.encode(*table_, files_);
       return true;
     default:
       return false;  // the other steps never run early
@@ -132,6 +150,10 @@ bool Conversion::Do(Step step, Reporter& reporter) {
     case Step::kWarn:
       for (const std::string& warning : warnings_) {
         reporter.Warning(source, warning, WarningAbout::File);
+      }
+      if (direction_.note) {
+        const std::string note = direction_.note(*table_);
+        if (!note.empty()) reporter.Note(PrintablePath(source) + ": " + note);
       }
       // With /strict a file that got a warning fails here, before any of
       // it is written.
@@ -195,7 +217,7 @@ void Conversion::Restart() {
   bytes_ = std::string();
 }
 
-Outcome ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
+FileOutcome ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
                     const FilePair& files, const RunOptions& options) {
   return Conversion(disk, direction, files, nullptr, 0, options).Run(reporter);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ class Reporter {
   // The line that explains why a file failed (without "strforge: "), for
   // standard error, where the run goes on past the failure.
   virtual void Failure(std::string_view line) = 0;
+  // A line of information about a file (its "PATH: " head included), for
+  // standard error; no warning, so not counted.
+  virtual void Note(std::string_view line) = 0;
 };
 
 // Report lines through the process's console, warnings as diagnostics;
@@ -45,9 +49,8 @@ Reporter& StdReporter(bool quiet = false);
 
 // The files a batch has written, each with its stamp and the source that
 // was converted into it, so that no file is written twice by one run. The
-// stamps are looked up only when a save finds a file already there, which
-// a batch into a new tree never does: a lookup on every save would cost a
-// batch a twentieth of its time.
+// stamps are looked up by name, and only when a save finds a file already
+// there (which a batch into a new tree never does), not at every save.
 class WrittenFiles {
  public:
   // The stamp of the file that source `k` was converted into, as it is now.
@@ -94,25 +97,31 @@ class Conversion {
   // would take its bytes), so all is left to Run; false too when the
   // source changed while it was read. A failing step raises, and Run then
   // does it again in its place. Where every step ran, the save is
-  // prepared too, if the disk can (Disk::PrepareSave), and with
-  // `name_now` given its name at once where nothing stands there.
-  bool PrepareEarly(bool name_now = false);
+  // prepared too, if the disk can (Disk::PrepareSave).
+  bool PrepareEarly();
+
+  // The caller has just asked whether the source names a file: the
+  // examination in order takes that answer instead of asking again.
+  void SourceFound(bool found) { source_found_ = found; }
 
   // The conversion, in order: every step not done early, on this thread.
   // Raises what a step raises; memory exhausted is told with the source's
   // path first. Given the directory that could not be made for the
   // destination, the save fails with it. `warnings_before` counts the
   // warnings about the file given before it was run, which /strict counts
-  // with its own.
-  Outcome Run(Reporter& reporter, const DirectoryFailure* missing_directory = nullptr,
-              size_t warnings_before = 0);
+  // with its own. A step that finds no descriptor or memory left is made
+  // again, once `make_room` has freed what work done early held (it says
+  // whether it freed any), and so is one for which this conversion's own
+  // prepared save is given up.
+  FileOutcome Run(Reporter& reporter, const DirectoryFailure* missing_directory = nullptr,
+                  size_t warnings_before = 0, const std::function<bool()>& make_room = nullptr);
 
  private:
   // The steps that only read; false when the conversion ends there.
   bool ReadStep(Step step, bool early);
   // Runs one step in order; false when the conversion ends there.
   bool Do(Step step, Reporter& reporter);
-  Outcome RunSteps(Reporter& reporter);
+  FileOutcome RunSteps(Reporter& reporter);
   // The save: the destination examined, refused where it is the source or
   // a file this run wrote, else written. False where the table has
   // nothing to save.
@@ -124,6 +133,10 @@ class Conversion {
   bool StillCurrent();
   // Forgets what was done early.
   void Restart();
+  // Frees what work done early holds, this conversion's prepared save with it,
+  // before a step short of descriptors or memory is made again; false
+  // where nothing was freed.
+  bool MakeRoom(const std::function<bool()>& make_room);
   // A table of its own, its .txt through the direction's code page.
   std::unique_ptr<TTblFile> NewTable() const;
 
@@ -134,19 +147,22 @@ class Conversion {
   const size_t index_;
   const RunOptions options_;
 
-  std::array<bool, kStepCount> done_{};  // by step, done early
+  std::array<bool, kStepCount> done_{};      // by step, done early
+  std::array<bool, kStepCount> finished_{};  // by step, done in order
+  bool started_ = false;                     // Run has begun the steps
   FileStamp source_stamp_;               // the source, before it was read early
   std::unique_ptr<TTblFile> table_;
   std::vector<std::string> warnings_;
   std::string bytes_;
   std::unique_ptr<PreparedSave> prepared_;  // the ticket of the save written early
+  std::optional<bool> source_found_;        // SourceFound's answer
   bool saved_ = false;
   const DirectoryFailure* missing_directory_ = nullptr;  // for the save
   size_t warnings_before_ = 0;                           // for /strict
 };
 
 // Converts one file, all of it in order.
-Outcome ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
+FileOutcome ConvertFile(Disk& disk, Reporter& reporter, const Direction& direction,
                     const FilePair& files, const RunOptions& options = RunOptions());
 
 // Converts the .tbl file `tbl` into the text file `txt`.

@@ -2,7 +2,7 @@
 
 #include "cli/command_line.h"
 #include "cli/table_warnings.h"
-#include "cli/warnings.h"
+#include "cli/path_warnings.h"
 #include "cli/wording.h"
 #include "fsutil/paths.h"
 
@@ -43,7 +43,7 @@ const Direction kExport = {
     .check = [](std::string_view tbl, const TTblFile& table) {
       return ExportWarnings(tbl, table.Items);
     },
-    .encode = [](TTblFile& table, const DestinationPath&) { return table.EncodeTxt(); },
+    .encode = [](TTblFile& table, const FilePair&) { return table.EncodeTxt(); },
     .saves = TblForm::kTxt,
     .loaded_line = [](const FilePair& files) {
       return FormatReport("File \"%s\" was successful loaded.", {files.source.str()});
@@ -78,8 +78,8 @@ const Direction kImport = {
     .check = [](std::string_view txt, const TTblFile& table) {
       return ImportWarnings(txt, table.Items, table.Findings);
     },
-    .encode = [](TTblFile& table, const DestinationPath& tbl) {
-      return table.EncodeTbl(tbl.str());
+    .encode = [](TTblFile& table, const FilePair& files) {
+      return table.EncodeTbl(files.destination.str());
     },
     // A .tbl file is written even for no entries.
     .saves = TblForm::kTbl,

@@ -79,7 +79,7 @@ struct Direction {
   // The load, of a source that the examination has found.
   void (*load)(TTblFile& table, const SourcePath& source);
   std::vector<std::string> (*check)(std::string_view source, const TTblFile& table);
-  std::string (*encode)(TTblFile& table, const DestinationPath& destination);
+  std::string (*encode)(TTblFile& table, const FilePair& files);
   // The form the destination is saved in (TTblFile::ExamineSave).
   TblForm saves;
   std::string (*loaded_line)(const FilePair& files);
@@ -96,6 +96,9 @@ struct Direction {
   // A warning line about a file that a batch found, before it is
   // converted, when its names suggest it was not meant; empty when not.
   std::string (*batch_warning)(const FilePair& files);
+  // A line of information about the table just loaded, after its warnings
+  // and not counted with them; null, or empty, for none.
+  std::string (*note)(const TTblFile& table) = nullptr;
 };
 
 // .tbl to .txt: "a.tbl" is written as "a.tbl.txt" in a batch.
@@ -103,6 +106,13 @@ extern const Direction kExport;
 // .txt to .tbl: "a.tbl.txt" is written as "a.tbl" in a batch, "a.txt" as
 // "a", and any other name as it is.
 extern const Direction kImport;
+
+// The PO form (cli/po_direction.cpp), through the direction's code page:
+// .tbl to a PO template, "a.tbl" written as "a.tbl.pot" in a batch; and a
+// PO file or template to .tbl, "a.tbl.po" and "a.tbl.pot" written as
+// "a.tbl".
+extern const Direction kExportPo;
+extern const Direction kImportPo;
 
 // Puts the paths, left to right, in place of the "%s" markers of a report
 // template; nothing else is interpreted, and a "%" in a path stays as is.

@@ -72,7 +72,8 @@ int RefuseCommandLine() {
 int Run() {
   // Reading the line prints nothing, so it may come before the banner.
   std::string refusal;
-  const bool valid = ParseCommandLine(&refusal);
+  std::vector<std::string> notes;
+  const bool valid = ParseCommandLine(&refusal, &notes);
   if (Options.version) {
     WriteText(std::string("strforge " STRFORGE_PROJECT_VERSION) +
               NativeCommands().version_line_end);
@@ -82,6 +83,7 @@ int Run() {
   // A standard output that cannot be written fails here, before any file
   // is converted.
   FlushOutput();
+  for (const std::string& note : notes) WriteDiagnostic(note);
   if (!valid) {
     // The reason above the line, so that the line is the last on the screen.
     if (!refusal.empty()) WriteDiagnostic(refusal);
@@ -120,10 +122,15 @@ int main(int argc, char** argv) {
     // A save through one of the process's own descriptors (/dev/stdout and
     // the like) comes after the lines printed before it. Only such a save
     // needs the flush, and only the disk finds out that a destination is
-    // one: a flush before every save would cost a write per file.
-    RealDisk().SetBeforeWriteThrough(FlushOutput);
+    // one: a flush before every save would cost a write per file. On a
+    // terminal, the lines after it go on from where its text ends.
+    RealDisk().SetBeforeWriteThrough([](int descriptor, std::string_view bytes) {
+      FlushOutput();
+      FollowOutput(descriptor, bytes);
+    });
     const int code = Run();
     FinishOutput();
+    WriteWarningsLeftOut();
     WriteRunSummary();
     // With /keep, the report of the first failure comes last, once.
     if (Tally.first_failure()) {

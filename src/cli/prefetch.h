@@ -4,15 +4,21 @@
 // results in ascending order. A result that no worker has started when it
 // is asked for is not waited for: the consumer does that piece itself, and
 // no worker ever starts it.
+//
+// Work done early must never cost the consumer what it needs: where a
+// worker cannot start, or a preparation finds no descriptor or memory left
+// (OutOfResources, std::bad_alloc), the work done early stops for good,
+// every result held is freed, and the consumer does the rest itself; so
+// does the consumer's own Stop().
 #pragma once
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -25,6 +31,9 @@ namespace strforge {
 // (bench/README.md has the figures).
 size_t PrefetchThreads();
 
+// Thrown by a preparation that found no descriptor or memory left.
+struct OutOfResources {};
+
 template <typename Result>
 class Prefetch {
  public:
@@ -34,26 +43,24 @@ class Prefetch {
 
   Prefetch(size_t count, size_t threads, size_t window, Prepare prepare)
       : count_(count), window_(window), prepare_(std::move(prepare)),
-        slots_(window) {
+        slots_(window), done_(window, false) {
     if (window_ == 0) return;
     UninterruptedThreadsStart quiet;  // an interruption is for the thread that saves
     for (size_t w = 0; w < threads; ++w) {
       try {
         threads_.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {
-        break;  // fewer workers, or none: the consumer does the rest
+        // What a thread needs is short: no work is done early.
+        Stop();
+        break;
+      } catch (const std::bad_alloc&) {
+        Stop();
+        break;
       }
     }
   }
 
-  ~Prefetch() {
-    stopping_.store(true);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-    }
-    work_ready_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
+  ~Prefetch() { Stop(); }
 
   Prefetch(const Prefetch&) = delete;
   Prefetch& operator=(const Prefetch&) = delete;
@@ -61,39 +68,33 @@ class Prefetch {
   // The result for `index`, or null when its preparation failed or was
   // never started. Indexes are asked for in ascending order, each once.
   std::unique_ptr<Result> Take(size_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
     std::unique_ptr<Result> result;
-    size_t next = next_.load();
-    bool mine = false;
-    while (next <= index) {
-      // No worker got this far: it is the consumer's.
-      if (next_.compare_exchange_weak(next, index + 1)) {
-        mine = true;
-        break;
-      }
+    if (index >= next_ || stopping_) {
+      next_ = std::max(next_, index + 1);  // no worker got this far: it is the consumer's
+    } else {
+      const size_t slot = index % window_;
+      ++consumer_waiting_;
+      result_ready_.wait(lock, [&] { return done_[slot] || stopping_; });
+      --consumer_waiting_;
+      result = std::move(slots_[slot]);
+      done_[slot] = false;
     }
-    if (!mine) {
-      Slot& slot = slots_[index % window_];
-      // A result about to come is waited for awake: sleeping and being
-      // woken costs more than most preparations take.
-      if (!SpinUntil([&] { return slot.done.load(); })) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        consumer_waiting_.store(true);
-        result_ready_.wait(lock, [&] { return slot.done.load(); });
-        consumer_waiting_.store(false);
-      }
-      result = std::move(slot.result);
-      slot.done.store(false);
+    if (stopping_) {
+      // A worker ran short: whatever it and the others hold is freed.
+      lock.unlock();
+      result.reset();
+      Stop();
+      return nullptr;
     }
-    taken_.store(index + 1);
-    // Sleeping workers are woken once half the window is free, not for
-    // every result taken, so that one wake-up serves several results.
-    if (idle_workers_.load() > 0) {
-      const size_t started = next_.load();
-      if (started < count_ && index + 1 + window_ - started >= (window_ + 1) / 2) {
-        { std::lock_guard<std::mutex> lock(mutex_); }
-        work_ready_.notify_all();
-      }
-    }
+    taken_ = index + 1;
+    // Idle workers are woken once half the window is free, not for every
+    // result taken: a wake-up costs the consumer more than a conversion's
+    // share of the work.
+    const bool wake = idle_workers_ > 0 && next_ < count_ &&
+                      taken_ + window_ - next_ >= (window_ + 1) / 2;
+    lock.unlock();
+    if (wake) work_ready_.notify_all();
     return result;
   }
 
@@ -101,75 +102,71 @@ class Prefetch {
   // memory goes back fastest to the thread that took it.
   void Recycle(std::unique_ptr<Result> used) {
     if (!used || threads_.empty()) return;
-    std::lock_guard<std::mutex> lock(spent_mutex_);
-    spent_.push_back(std::move(used));
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!stopping_) spent_.push_back(std::move(used));
+  }
+
+  // Stops the work done early for good and frees every result it holds;
+  // the consumer does the rest. True where there was such work to stop:
+  // what it held may be what the consumer ran short of.
+  bool Stop() {
+    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<Result>> held;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopped_) return false;
+      stopped_ = stopping_ = true;
+      threads.swap(threads_);
+    }
+    work_ready_.notify_all();
+    for (std::thread& thread : threads) thread.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    held.swap(slots_);
+    held.insert(held.end(), std::make_move_iterator(spent_.begin()),
+                std::make_move_iterator(spent_.end()));
+    spent_.clear();
+    std::fill(done_.begin(), done_.end(), false);
+    slots_.resize(window_);
+    return !threads.empty();
   }
 
  private:
-  struct Slot {
-    std::atomic<bool> done{false};
-    std::unique_ptr<Result> result;
-  };
-
-  // Spins for at most a few tens of microseconds until `ready` holds.
-  template <typename Ready>
-  static bool SpinUntil(Ready ready) {
-    constexpr auto kSpin = std::chrono::microseconds(50);
-    std::chrono::steady_clock::time_point until{};
-    for (unsigned round = 0;; ++round) {
-      if (ready()) return true;
-      if (round % 64 == 0) {
-        const auto now = std::chrono::steady_clock::now();
-        if (round == 0) {
-          until = now + kSpin;
-        } else if (now > until) {
-          return false;
-        }
-      }
-    }
-  }
-
-  bool HasRoom(size_t next) const { return next < taken_.load() + window_; }
-
   void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      size_t index = next_.load();
-      if (stopping_.load() || index >= count_) return;
-      if (!HasRoom(index)) {
-        if (!SpinUntil([&] { return stopping_.load() || HasRoom(next_.load()); })) {
-          std::unique_lock<std::mutex> lock(mutex_);
-          idle_workers_.fetch_add(1);
-          work_ready_.wait(lock, [&] {
-            const size_t next = next_.load();
-            return stopping_.load() || next >= count_ || HasRoom(next);
-          });
-          idle_workers_.fetch_sub(1);
-        }
-        continue;
-      }
-      if (!next_.compare_exchange_weak(index, index + 1)) continue;
-      FreeSpent();
+      ++idle_workers_;
+      work_ready_.wait(lock, [&] {
+        return stopping_ || (next_ < count_ && next_ < taken_ + window_);
+      });
+      --idle_workers_;
+      if (stopping_) return;
+      const size_t index = next_++;
+      std::vector<std::unique_ptr<Result>> spent;
+      spent.swap(spent_);
+      lock.unlock();
+      spent.clear();
       std::unique_ptr<Result> result;
+      bool short_of_resources = false;
       try {
         result = prepare_(index);
+      } catch (const OutOfResources&) {
+        short_of_resources = true;
+      } catch (const std::bad_alloc&) {
+        short_of_resources = true;
       } catch (...) {
         result.reset();
       }
-      Slot& slot = slots_[index % window_];
-      slot.result = std::move(result);
-      slot.done.store(true);
-      if (consumer_waiting_.load()) {
-        { std::lock_guard<std::mutex> lock(mutex_); }
+      lock.lock();
+      if (short_of_resources) {
+        // No worker starts anything more; the consumer frees the rest.
+        stopping_ = true;
+        work_ready_.notify_all();
         result_ready_.notify_all();
+        return;
       }
-    }
-  }
-
-  void FreeSpent() {
-    std::vector<std::unique_ptr<Result>> spent;
-    {
-      std::lock_guard<std::mutex> lock(spent_mutex_);
-      spent.swap(spent_);
+      slots_[index % window_] = std::move(result);
+      done_[index % window_] = true;
+      if (consumer_waiting_ > 0) result_ready_.notify_all();
     }
   }
 
@@ -177,22 +174,19 @@ class Prefetch {
   const size_t window_;
   const Prepare prepare_;
 
-  // Who does which index is settled on next_ alone; the mutex and its
-  // conditions serve only a side that waits asleep. Every access is
-  // sequentially consistent: a side that goes to sleep says so before it
-  // looks once more, the other looks for a sleeper after its change.
-  std::atomic<size_t> next_{0};   // the next index to start
-  std::atomic<size_t> taken_{0};  // every index below it is the consumer's now
-  std::atomic<bool> stopping_{false};
-  std::atomic<size_t> idle_workers_{0};
-  std::atomic<bool> consumer_waiting_{false};
   std::mutex mutex_;
   std::condition_variable work_ready_;
   std::condition_variable result_ready_;
+  size_t next_ = 0;   // the next index to start
+  size_t taken_ = 0;  // every index below it is the consumer's now
+  bool stopping_ = false;  // no worker starts anything more
+  bool stopped_ = false;   // and every one has ended
+  size_t idle_workers_ = 0;
+  size_t consumer_waiting_ = 0;
   // Results by index modulo the window: an index is started only once the
   // one a window before it was taken.
-  std::vector<Slot> slots_;
-  std::mutex spent_mutex_;
+  std::vector<std::unique_ptr<Result>> slots_;
+  std::vector<bool> done_;
   std::vector<std::unique_ptr<Result>> spent_;  // taken, used, to be freed
   std::vector<std::thread> threads_;
 };

@@ -2,14 +2,18 @@
 #include <malloc.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "cli/command_line.h"
 #include "cli/process.h"
+#include "cli/program_path.h"
 #include "console/terminal.h"
 #include "fsutil/interruption.h"
 
@@ -24,6 +28,31 @@ namespace {
 std::vector<std::string>& Arguments() {
   static std::vector<std::string> arguments;
   return arguments;
+}
+
+// The name the program was started by, argv[0].
+std::string& StartedAs() {
+  static std::string name;
+  return name;
+}
+
+// Without /proc: the name the program was started by, made absolute, with
+// its links followed where they can be, as /proc would give it.
+std::string PathStartedBy() {
+  std::string work_dir(PATH_MAX, '\0');
+  if (!getcwd(work_dir.data(), work_dir.size())) work_dir.clear();
+  work_dir.resize(std::strlen(work_dir.c_str()));
+  const char* search_path = getenv("PATH");
+  const std::string started = ProgramPath(
+      StartedAs(), work_dir, search_path ? search_path : "", [](const std::string& file) {
+        struct stat st;
+        return stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               access(file.c_str(), X_OK) == 0;
+      });
+  std::string path(PATH_MAX, '\0');
+  if (!realpath(started.c_str(), path.data())) return started;
+  path.resize(std::strlen(path.c_str()));
+  return path;
 }
 
 }  // namespace
@@ -44,6 +73,7 @@ void StartProcess() {
 
 void SetMainArguments(int argc, char** argv) {
   Arguments().clear();
+  StartedAs() = argc > 0 && argv[0] ? argv[0] : "";
   for (int i = 1; i < argc; ++i) Arguments().emplace_back(argv[i]);
 }
 
@@ -53,7 +83,7 @@ std::string ModulePathOf(const void*) {
   // All of the tool's code is linked into the executable.
   std::string path(PATH_MAX, '\0');
   ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0) return std::string();
+  if (length <= 0) return PathStartedBy();
   path.resize(static_cast<size_t>(length));
   return path;
 }

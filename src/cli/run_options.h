@@ -13,6 +13,7 @@ struct RunOptions {
   bool quiet = false;       // /quiet: no banner and no report lines
   bool version = false;     // /version: the version line and nothing else
   bool long_help = false;   // --help: the help screen, then every key
+  bool po = false;          // /po: the text side in gettext's PO form, through /cp:
   // /cp:NAME: the .txt is UTF-8 through the game's code page; null: bytes
   // as they stand.
   const CodePage* code_page = nullptr;

@@ -10,15 +10,15 @@ void RunTally::Start(uint64_t files, bool batch) {
   found_ = files;
 }
 
-void RunTally::Add(Outcome outcome, std::string_view source) {
+void RunTally::Add(FileOutcome outcome, std::string_view source) {
   switch (outcome) {
-    case Outcome::kConverted:
+    case FileOutcome::kConverted:
       ++converted_;
       return;
-    case Outcome::kMissing:
+    case FileOutcome::kMissing:
       ++missing_;
       return;
-    case Outcome::kNotSaved:
+    case FileOutcome::kNotSaved:
       Failed(source);
       return;
   }

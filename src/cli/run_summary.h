@@ -11,7 +11,7 @@
 namespace strforge {
 
 // How one file's conversion ended, when it did not raise.
-enum class Outcome {
+enum class FileOutcome {
   kConverted,  // written, or with /check it would be
   kMissing,    // reported "not exist"
   kNotSaved,   // an export of a table without entries: saved with error
@@ -24,7 +24,7 @@ class RunTally {
 
   // A run of `files` conversions, a batch's or a single file's.
   void Start(uint64_t files, bool batch);
-  void Add(Outcome outcome, std::string_view source);
+  void Add(FileOutcome outcome, std::string_view source);
   // A conversion of `source` that raised; the first failure that is kept
   // (std::current_exception) is reported at the end of the run.
   void Failed(std::string_view source, std::exception_ptr keep = nullptr);

@@ -4,6 +4,7 @@
 // readable.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,10 @@ namespace strforge {
 
 class WarningList {
  public:
-  explicit WarningList(std::string_view path) : head_(WarningHead(path)) {}
+  // Entries are named by `name`: "entry I (line L)" of the .txt by default.
+  using EntryNamer = std::function<std::string(uint64_t index)>;
+  explicit WarningList(std::string_view path, EntryNamer name = EntryName)
+      : head_(WarningHead(path)), name_(std::move(name)) {}
 
   void Add(std::string_view text) { lines_.push_back(head_ + std::string(text)); }
 
@@ -39,10 +43,11 @@ class WarningList {
  private:
   void More(uint64_t found, uint64_t last) {
     Add(Count(found - kWarningsPerKind, "more entry", "more entries") + " like these, up to " +
-        EntryName(last));
+        name_(last));
   }
 
   std::string head_;
+  EntryNamer name_;
   std::vector<std::string> lines_;
 };
 

@@ -37,6 +37,13 @@ std::string OneLine(std::string_view text) {
   return line;
 }
 
+std::string TreeExample(bool exporting, char separator) {
+  const std::string mask = exporting ? "*.tbl" : "*.tbl.txt";
+  const std::string key = exporting ? " /e " : " /i ";
+  if (separator == '/') return "strforge" + key + "'dir/" + mask + "' destination";
+  return "strforge.exe" + key + "\"dir" + separator + mask + "\" destination";
+}
+
 std::string PrintablePath(std::string_view path) {
   std::string text;
   for (char c : path) {

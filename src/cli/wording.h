@@ -20,5 +20,10 @@ std::string OneLine(std::string_view text);
 // A path with its control bytes (0 to 31, 127) escaped, so that no name
 // can break a line or steer the terminal. Other bytes stay as they are.
 std::string PrintablePath(std::string_view path);
+// How a tree is converted, as a command line of the system whose paths
+// `separator` separates: "strforge /e 'dir/*.tbl' destination" (the mask
+// in the quotes that keep it from a POSIX shell), "strforge.exe /i
+// \"dir\\*.tbl.txt\" destination".
+std::string TreeExample(bool exporting, char separator);
 
 }  // namespace strforge

@@ -145,6 +145,9 @@ void DrawTitleRule(char ch, int column, std::string_view title) {
 void ShowBanner() { StdConsole().ShowBanner(); }
 void ShowHelp() { StdConsole().ShowHelp(); }
 void FlushOutput() { StdConsole().Flush(); }
+void FollowOutput(int descriptor, std::string_view bytes) {
+  StandardOutput().Follow(descriptor, bytes);
+}
 void FinishOutput() { StdConsole().Finish(); }
 
 }  // namespace strforge

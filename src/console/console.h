@@ -76,6 +76,10 @@ void ShowHelp();
 // Everything written so far reaches standard output; call it before the
 // process ends and before a failure is reported. Throws like a write.
 void FlushOutput();
+// Bytes that the disk writes, unchanged, through the process's own POSIX
+// descriptor `descriptor`: where that shows on the terminal of standard
+// output, its cursor goes on from where they leave it.
+void FollowOutput(int descriptor, std::string_view bytes);
 // Console::Finish on standard output: call it once, when the run ends.
 // Throws like a write.
 void FinishOutput();

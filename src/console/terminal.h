@@ -31,6 +31,10 @@ class ConsoleDevice {
   virtual void Write(std::string_view bytes) = 0;
   // Writes out whatever waits in the buffer; throws like Write().
   virtual void Flush() = 0;
+  // Bytes that someone else writes, unchanged, to the POSIX descriptor
+  // `descriptor`: where that is this device's terminal, the cursor moves
+  // on with them. Nothing is written.
+  virtual void Follow(int /*descriptor*/, std::string_view /*bytes*/) {}
 };
 
 // The process's standard output, set up on first use.

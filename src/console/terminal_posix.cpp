@@ -264,6 +264,15 @@ class PosixOutput : public ConsoleDevice {
     WriteOrRaise(Track(bytes, width, height));
   }
 
+  void Follow(int descriptor, std::string_view bytes) override {
+    struct stat out;
+    int width, height;
+    if (descriptor != STDOUT_FILENO &&
+        (fstat(STDOUT_FILENO, &out) != 0 || !SameTerminal(descriptor, out)))
+      return;
+    if (ScreenSize(&width, &height)) Track(bytes, width, height);
+  }
+
   void Flush() override {
     if (buffer_.empty()) return;
     std::string bytes;

@@ -194,16 +194,8 @@ class Disk {
   // was prepared (this disk cannot, preparing has stopped, or the file
   // would not be new). The bytes of that save must be these. Any thread may
   // call it.
-  //
-  // With `name_now`, the file also takes the name at once where nothing
-  // stands there: it is then removed again unless its save is made, and
-  // an interruption removes it before the process ends; an earlier save
-  // that meets it under another of its names (a file system that folds
-  // case, a link) takes the name back from it, as in order it would have
-  // found nothing there.
   virtual std::unique_ptr<PreparedSave> PrepareSave(const std::string& /*path*/,
-                                                    std::string_view /*bytes*/,
-                                                    bool /*name_now*/ = false) {
+                                                    std::string_view /*bytes*/) {
     return nullptr;
   }
 
@@ -228,18 +220,23 @@ class Disk {
 
   // A short description of a system error, for diagnostics.
   virtual std::string ErrorText(SysError error) = 0;
+  // Whether the error says that the process had no descriptor or memory
+  // left to give (too many open files, out of memory): a step that failed
+  // so may go through once others have given theirs back.
+  virtual bool ShortOfResources(SysError /*error*/) const { return false; }
 
-  // Called by Save just before it writes through one of the process's own
-  // descriptors, so that what the process wrote to that file before comes
-  // first: the entry gives it the flush of standard output, which the disk
-  // knows nothing of. It may throw; then nothing is written.
-  void SetBeforeWriteThrough(std::function<void()> hook) {
-    before_write_through_ = std::move(hook);
-  }
+  // Called by Save just before it writes `bytes` through one of the
+  // process's own descriptors (a POSIX one, `descriptor`), so that what the
+  // process wrote to that file before comes first, and what it writes now
+  // is known where it shows: the entry gives it the flush of standard
+  // output, which the disk knows nothing of, and the console's following of
+  // its screen. It may throw; then nothing is written.
+  using WriteThroughHook = std::function<void(int descriptor, std::string_view bytes)>;
+  void SetBeforeWriteThrough(WriteThroughHook hook) { before_write_through_ = std::move(hook); }
 
  protected:
-  void BeforeWriteThrough() {
-    if (before_write_through_) before_write_through_();
+  void BeforeWriteThrough(int descriptor, std::string_view bytes) {
+    if (before_write_through_) before_write_through_(descriptor, bytes);
   }
   // The save of the default handle, for a disk whose files have no
   // identity (the tests'): makes the file at `path` hold `bytes`.
@@ -250,7 +247,7 @@ class Disk {
   }
 
  private:
-  std::function<void()> before_write_through_;
+  WriteThroughHook before_write_through_;
 };
 
 // The platform's real file system. Any thread may read through it

@@ -40,11 +40,10 @@ class PosixInputFile : public InputFile {
   // `st` is what fstat said right after the open, if it said anything:
   // the size and the stamp both, from one look.
   PosixInputFile(int fd, const struct stat* st) : fd_(fd) {
-    if (st) {
-      size_ = static_cast<uint64_t>(st->st_size);
-      regular_ = S_ISREG(st->st_mode);
-      if (regular_) stamp_ = StampOf(*st);
-    }
+    if (!st) return;
+    size_ = static_cast<uint64_t>(st->st_size);
+    regular_ = S_ISREG(st->st_mode);
+    if (regular_) stamp_ = StampOf(*st);
   }
   ~PosixInputFile() override { close(fd_); }
 
@@ -191,9 +190,9 @@ class PosixDisk : public Disk {
     return saves_.Save(handle, bytes, error);
   }
 
-  std::unique_ptr<PreparedSave> PrepareSave(const std::string& path, std::string_view bytes,
-                                            bool name_now) override {
-    return saves_.Prepare(path, bytes, name_now);
+  std::unique_ptr<PreparedSave> PrepareSave(const std::string& path,
+                                            std::string_view bytes) override {
+    return saves_.Prepare(path, bytes);
   }
 
   bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {
@@ -220,9 +219,13 @@ class PosixDisk : public Disk {
   bool SavedOver(const FileId& id) override { return saves_.SavedOver(id); }
 
   std::string ErrorText(SysError error) override { return std::strerror(error); }
+  bool ShortOfResources(SysError error) const override {
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
+  }
 
  private:
-  Saves saves_{[this] { BeforeWriteThrough(); }};
+  Saves saves_{
+      [this](int descriptor, std::string_view bytes) { BeforeWriteThrough(descriptor, bytes); }};
 };
 
 }  // namespace

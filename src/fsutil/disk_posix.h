@@ -23,8 +23,8 @@ namespace strforge::posix {
 FileId IdOf(const struct stat& st);
 FileStamp StampOf(const struct stat& st);
 
-// Writes every byte, retrying short and interrupted writes, and waiting
-// where a descriptor left non-blocking by others is full.
+// Writes every byte through the tool's one writer (base/write_all.h); a
+// write that takes nothing fails as a full disk does (ENOSPC).
 bool WriteAll(int fd, std::string_view bytes, SysError* error);
 
 // The directory part of `path`, with its "/", or "" for a bare name.
@@ -42,20 +42,12 @@ class PreparedFiles {
  public:
   ~PreparedFiles() { Stop(); }
 
-  // Writes the bytes for `path` into an unnamed file in its directory,
-  // and with `name_now` links it in where nothing stands there; the
-  // ticket, or null where none was made.
-  std::unique_ptr<PreparedSave> Prepare(const std::string& path, std::string_view bytes,
-                                        bool name_now);
-  // The prepared file of `ticket` when it was prepared here for `path`,
-  // now the caller's to link or close; -1 where there is none. *named is
-  // its number in the list of files named early (named_early_posix.h)
-  // where it already has the name, else -1.
-  int Take(PreparedSave* ticket, const std::string& path, int* named);
-  // Where a file named early for a later save is the file `id` (another
-  // name of it, on a file system that folds case or behind a link), it
-  // gives the name up again and waits unnamed for its own save: true then.
-  bool Unname(const FileId& id);
+  // Writes the bytes for `path` into an unnamed file in its directory;
+  // the ticket, or null where none was made.
+  std::unique_ptr<PreparedSave> Prepare(const std::string& path, std::string_view bytes);
+  // The unnamed file of `ticket` when it was prepared here for `path`,
+  // now the caller's to link or close; -1 where there is none.
+  int Take(PreparedSave* ticket, const std::string& path);
   // Discards the prepared file with this serial number, if still here.
   void Discard(uint64_t serial);
   // True once preparing has stopped and the last write under way has been
@@ -72,10 +64,7 @@ class PreparedFiles {
     uint64_t serial;
     std::string path;
     int fd;
-    int named = -1;  // its number among the files named early, or -1
   };
-  // Closes the file, removing the name it was given early.
-  static void Drop(const File& file);
   std::vector<File>::iterator Find(const std::string& path);
   void StopLocked();
 
@@ -83,7 +72,6 @@ class PreparedFiles {
   std::condition_variable written_;  // writing_ came down to 0
   std::vector<File> files_;
   size_t writing_ = 0;
-  size_t named_ = 0;  // how many of files_ were named early
   uint64_t serial_ = 0;
   bool begun_ = false;
   bool stopped_ = false;
@@ -93,22 +81,19 @@ class PreparedFiles {
 // in still works, and the files prepared for them.
 class Saves {
  public:
-  explicit Saves(std::function<void()> before_write_through)
+  explicit Saves(std::function<void(int, std::string_view)> before_write_through)
       : before_write_through_(std::move(before_write_through)) {}
 
   std::unique_ptr<SaveHandle> Examine(const std::string& path, SaveAccess access,
                                       SysError* error, PreparedSave* prepared);
   bool Save(SaveHandle& handle, std::string_view bytes, SysError* error);
-  std::unique_ptr<PreparedSave> Prepare(const std::string& path, std::string_view bytes,
-                                        bool name_now) {
-    return prepared_.Prepare(path, bytes, name_now);
+  std::unique_ptr<PreparedSave> Prepare(const std::string& path, std::string_view bytes) {
+    return prepared_.Prepare(path, bytes);
   }
   bool SavedOver(const FileId& id) const { return saved_over_.count(id) != 0; }
 
  private:
-  bool Unnamed(const SaveHandle& h);
-
-  const std::function<void()> before_write_through_;
+  const std::function<void(int, std::string_view)> before_write_through_;
   // The regular files that saves set out to replace or overwrite.
   std::set<FileId> saved_over_;
   // Once linking in has failed for want of /proc or of the right, every

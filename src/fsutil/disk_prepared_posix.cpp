@@ -5,20 +5,16 @@
 // other case it is discarded. So that the batch on disk is the one a save
 // in order makes: a prepared write that fails stops all preparing and
 // discards every prepared file, and a save that finds the disk full while
-// prepared files take space discards them all and is made once more. An
-// unnamed file goes with the process. A file named early (where the batch
-// asks for it, nothing stands at its path, and on several CPUs only) is
-// listed in named_early_posix.h until its save: discarded, it is removed
-// again, and so it is by an interruption.
+// prepared files take space discards them all and is made once more. No
+// name appears before its save, and an interruption leaves nothing: an
+// unnamed file goes with the process.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <utility>
 
 #include "fsutil/disk_posix.h"
-#include "fsutil/named_early_posix.h"
 
 namespace strforge::posix {
 namespace {
@@ -38,7 +34,7 @@ class Ticket : public PreparedSave {
 }  // namespace
 
 std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
-                                                     std::string_view bytes, bool name_now) {
+                                                     std::string_view bytes) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopped_ || Find(path) != files_.end()) return nullptr;
@@ -57,24 +53,19 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
     SysError error = 0;
     if (fd >= 0 && !WriteAll(fd, bytes, &error)) failed = true;
   }
-  // Named only once every byte is there: a file that a kill leaves is whole.
-  // A name taken meanwhile is left to the save in order.
-  const int named = fd >= 0 && !failed && name_now ? NameEarly(fd, path.c_str()) : -1;
   std::lock_guard<std::mutex> lock(mutex_);
   --writing_;
   if (failed) StopLocked();
   if (stopped_ || fd < 0 || Find(path) != files_.end()) {
-    if (fd >= 0) Drop({0, path, fd, named});
+    if (fd >= 0) close(fd);
     if (writing_ == 0) written_.notify_all();
     return nullptr;
   }
-  files_.push_back({++serial_, path, fd, named});
-  if (named >= 0) ++named_;
+  files_.push_back({++serial_, path, fd});
   return std::make_unique<Ticket>(*this, serial_);
 }
 
-int PreparedFiles::Take(PreparedSave* ticket, const std::string& path, int* named) {
-  *named = -1;
+int PreparedFiles::Take(PreparedSave* ticket, const std::string& path) {
   const auto* mine = dynamic_cast<const Ticket*>(ticket);
   if (!mine || !mine->Of(*this)) return -1;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -82,38 +73,17 @@ int PreparedFiles::Take(PreparedSave* ticket, const std::string& path, int* name
     if (file->serial != mine->serial) continue;
     if (file->path != path) return -1;  // its own save discards it
     const int fd = file->fd;
-    *named = file->named;
-    if (file->named >= 0) --named_;
     files_.erase(file);
     return fd;
   }
   return -1;
 }
 
-bool PreparedFiles::Unname(const FileId& id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (named_ == 0) return false;
-  for (File& file : files_) {
-    struct stat st;
-    if (file.named < 0 || fstat(file.fd, &st) != 0 || !(IdOf(st) == id)) continue;
-    RemoveNamedEarly(std::exchange(file.named, -1), file.fd);
-    --named_;
-    return true;
-  }
-  return false;
-}
-
-void PreparedFiles::Drop(const File& file) {
-  if (file.named >= 0) RemoveNamedEarly(file.named, file.fd);
-  close(file.fd);
-}
-
 void PreparedFiles::Discard(uint64_t serial) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto file = files_.begin(); file != files_.end(); ++file) {
     if (file->serial != serial) continue;
-    if (file->named >= 0) --named_;
-    Drop(*file);
+    close(file->fd);
     files_.erase(file);
     return;
   }
@@ -142,9 +112,8 @@ std::vector<PreparedFiles::File>::iterator PreparedFiles::Find(const std::string
 
 void PreparedFiles::StopLocked() {
   stopped_ = true;
-  for (const File& file : files_) Drop(file);
+  for (const File& file : files_) close(file.fd);
   files_.clear();
-  named_ = 0;
 }
 
 }  // namespace strforge::posix

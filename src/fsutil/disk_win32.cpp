@@ -199,6 +199,11 @@ class Win32Disk : public Disk {
   // Windows has no unnamed file to give a name later: every save is made
   // in order, and PrepareSave prepares nothing.
 
+  bool ShortOfResources(SysError error) const override {
+    return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NOT_ENOUGH_MEMORY ||
+           error == ERROR_OUTOFMEMORY || error == ERROR_NO_SYSTEM_RESOURCES;
+  }
+
   std::string ErrorText(SysError error) override {
     char buffer[256];
     DWORD length = FormatMessageA(

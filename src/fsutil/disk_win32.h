@@ -20,7 +20,8 @@ constexpr DWORD kShare = FILE_SHARE_READ;
 FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info);
 FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info);
 
-// Writes every byte, retrying short writes.
+// Writes every byte through the tool's one writer (base/write_all.h); a
+// write that takes nothing fails as a full disk does (ERROR_DISK_FULL).
 bool WriteAll(HANDLE handle, std::string_view bytes, SysError* error);
 
 // The saves of one disk, and what they set out to overwrite.

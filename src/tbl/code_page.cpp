@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 #include "tbl/code_page_data.h"
@@ -22,7 +23,17 @@ struct CodePage::Tables {
     char text[7];
   };
   std::array<Unit, 256> units;
+  std::array<Unit, 256> units_keep_lf;  // the same, LF as itself
   std::array<bool, 256> lead;
+  // By pair, in the rows of the data's pairs: its character's UTF-8 form,
+  // or a length of kSecondSpelling or kNoPair.
+  struct PairUnit {
+    uint8_t length;
+    char text[3];
+  };
+  static constexpr uint8_t kSecondSpelling = 0;  // both bytes escaped
+  static constexpr uint8_t kNoPair = 0xFF;       // the lead escaped, the trail read anew
+  std::vector<PairUnit> pair_units;
 };
 
 namespace {
@@ -63,15 +74,23 @@ class Sink {
  public:
   explicit Sink(std::string* out) : out_(out) {}
   ~Sink() { Flush(); }
-  // Room for one character's text (at most 4 escapes of 2 bytes or less).
+  // Room for the text of eight bytes, each written as at most 5 and copied
+  // as 7.
   char* Room() {
-    if (used_ > sizeof buffer_ - 16) Flush();
+    if (used_ > sizeof buffer_ - 64) Flush();
     return buffer_ + used_;
   }
   void Advance(size_t n) { used_ += n; }
   void Append(const char* p, size_t n) {
-    Flush();
-    out_->append(p, n);
+    if (n > sizeof buffer_ - used_) {
+      Flush();
+      if (n > sizeof buffer_ / 2) {
+        out_->append(p, n);
+        return;
+      }
+    }
+    std::memcpy(buffer_ + used_, p, n);
+    used_ += n;
   }
 
  private:
@@ -80,7 +99,7 @@ class Sink {
     used_ = 0;
   }
   std::string* out_;
-  char buffer_[512];
+  char buffer_[2048];
   size_t used_ = 0;
 };
 
@@ -189,9 +208,11 @@ std::string Fold(std::string_view name) {
 CodePage::CodePage(unsigned number, const char* name, const CodePageData* data)
     : number_(number), name_(name), data_(data) {}
 
+CodePage::~CodePage() = default;
+
 const CodePage::Tables& CodePage::Built() const {
   std::call_once(built_, [this] {
-    auto* tables = new Tables();  // kept for the life of the process
+    auto tables = std::make_unique<Tables>();
     tables->bytes_of.assign(0x10000, kCodePageNoBytes);
     // The first spelling in byte order, then the exceptions.
     for (int b = 255; b >= 0; --b) {
@@ -224,7 +245,31 @@ const CodePage::Tables& CodePage::Built() const {
       unit.length = static_cast<uint8_t>(
           shown ? PutUtf8(c, unit.text) : PutEscape(static_cast<unsigned char>(b), unit.text));
     }
-    tables_ = tables;
+    tables->units_keep_lf = tables->units;
+    tables->units_keep_lf['\n'] = {1, "\n"};
+    if (data_->rows) {
+      size_t rows = 0;
+      for (int b = 0; b < 256; ++b) rows += data_->rows[b] != 0xFF;
+      tables->pair_units.resize(256 * rows);
+      for (int b = 0; b < 256; ++b) {
+        if (data_->rows[b] == 0xFF) continue;
+        for (int t = 0; t < 256; ++t) {
+          const size_t at = 256 * size_t{data_->rows[b]} + t;
+          const uint16_t c = data_->pairs[at];
+          Tables::PairUnit& unit = tables->pair_units[at];
+          if (c == kCodePageNoChar) {
+            unit.length = Tables::kNoPair;
+          } else if (tables->bytes_of[c] != (b << 8 | t)) {
+            unit.length = Tables::kSecondSpelling;
+          } else {
+            char text[4];
+            unit.length = static_cast<uint8_t>(PutUtf8(c, text));
+            std::memcpy(unit.text, text, sizeof unit.text);
+          }
+        }
+      }
+    }
+    tables_ = std::move(tables);
   });
   return *tables_;
 }
@@ -270,72 +315,123 @@ void AppendPageText(const CodePage& page, std::string_view entry, std::string* o
   }
   const CodePage::Tables& tables = page.Built();
   const CodePageData& data = *page.data_;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(entry.data());
-  const auto* end = bytes + entry.size();
-  const auto* p = bytes;
+  const auto& units = options.escape_lf ? tables.units : tables.units_keep_lf;
+  const bool double_byte = data.rows != nullptr;
+  const auto* p = reinterpret_cast<const unsigned char*>(entry.data());
+  const auto* end = p + entry.size();
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
   while (p < end) {
-    const size_t plain = PlainAscii(p, end);
-    if (plain > 0) {
-      sink.Append(reinterpret_cast<const char*>(p), plain);
-      p += plain;
-      continue;
+    // Eight bytes at a time: as they stand where all are printable ASCII
+    // (high bit set, below 32, or 127 plus one sets a high bit), else a
+    // unit each where none can begin a pair.
+    if (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      if (((w | (w - 32 * kOnes) | (w + kOnes)) & kHighs) == 0) {
+        std::memcpy(sink.Room(), p, sizeof w);
+        sink.Advance(sizeof w);
+        p += sizeof w;
+        continue;
+      }
+      if (!double_byte || (w & kHighs) == 0) {
+        char* room = sink.Room();
+        size_t n = 0;
+        for (int i = 0; i < 8; ++i) {
+          const CodePage::Tables::Unit& unit = units[p[i]];
+          std::memcpy(room + n, unit.text, sizeof unit.text);
+          n += unit.length;
+        }
+        sink.Advance(n);
+        p += 8;
+        continue;
+      }
     }
     const unsigned char b = *p;
     if (tables.lead[b] && end - p >= 2) {
       const unsigned char t = p[1];
-      const uint16_t c = data.pairs[256 * data.rows[b] + t];
-      if (c != kCodePageNoChar) {
-        // A second spelling is one character too: both its bytes escaped.
+      const CodePage::Tables::PairUnit& unit = tables.pair_units[256 * data.rows[b] + t];
+      if (unit.length != CodePage::Tables::kNoPair) {
         char* room = sink.Room();
-        size_t n = 0;
-        if (tables.bytes_of[c] == (b << 8 | t)) {
-          n = PutUtf8(c, room);
+        if (unit.length == CodePage::Tables::kSecondSpelling) {
+          // A second spelling is one character too: both its bytes escaped.
+          const size_t n = PutEscape(b, room);
+          sink.Advance(n + PutEscape(t, room + n));
         } else {
-          n = PutEscape(b, room);
-          n += PutEscape(t, room + n);
+          std::memcpy(room, unit.text, sizeof unit.text);
+          sink.Advance(unit.length);
         }
-        sink.Advance(n);
         p += 2;
         continue;
       }
     }
-    if (b == '\n' && !options.escape_lf) {
-      *sink.Room() = '\n';
-      sink.Advance(1);
-    } else {
-      const CodePage::Tables::Unit& unit = tables.units[b];
-      std::memcpy(sink.Room(), unit.text, sizeof unit.text);
-      sink.Advance(unit.length);
-    }
+    const CodePage::Tables::Unit& unit = units[b];
+    std::memcpy(sink.Room(), unit.text, sizeof unit.text);
+    sink.Advance(unit.length);
     ++p;
   }
 }
 
 bool AppendPageBytes(const CodePage& page, std::string_view text, std::string* out,
                      PageTextError* error) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = bytes + text.size();
-  out->reserve(out->size() + text.size());
+  // No character takes fewer bytes in the page than in UTF-8, so the text's
+  // length is room enough.
+  const size_t start = out->size();
+  out->resize(start + text.size());
+  char* const first = out->data() + start;
+  char* o = first;
+  const uint16_t* bytes_of = page.IsUtf8() ? nullptr : page.Built().bytes_of.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
   size_t at = 0;
-  while (at < text.size()) {
-    // Every page reads ASCII as itself.
-    const unsigned char* p = bytes + at;
-    while (p < end && *p < 0x80) ++p;
-    out->append(text.data() + at, static_cast<size_t>(p - (bytes + at)));
-    at = static_cast<size_t>(p - bytes);
-    if (at == text.size()) break;
+  auto stop = [&](PageTextError::Kind kind, size_t length, char32_t c) {
+    error->kind = kind;
+    error->offset = at;
+    error->length = length;
+    error->character = c;
+    out->resize(start + static_cast<size_t>(o - first));
+    return false;
+  };
+  while (at < n) {
+    // Every page reads ASCII as itself: eight bytes at a time.
+    while (p[at] < 0x80 && at + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + at, sizeof w);
+      if (w & 0x8080808080808080) break;
+      std::memcpy(o, p + at, sizeof w);
+      o += 8;
+      at += 8;
+    }
+    while (at < n && p[at] < 0x80) *o++ = static_cast<char>(p[at++]);
+    if (at == n) break;
+    // The forms of two and three bytes inline; the rest, and what is no
+    // UTF-8, by NextUtf8.
     size_t length = 0;
-    const char32_t c = NextUtf8(text, at, &length);
-    if (c == kNoCharacter || !page.AppendBytes(c, out)) {
-      error->kind =
-          c == kNoCharacter ? PageTextError::Kind::kNotUtf8 : PageTextError::Kind::kNotInPage;
-      error->offset = at;
-      error->length = length;
-      error->character = c == kNoCharacter ? 0 : c;
-      return false;
+    char32_t c = kNoCharacter;
+    const unsigned b0 = p[at];
+    if (b0 >= 0xC2 && b0 <= 0xDF && at + 1 < n && (p[at + 1] & 0xC0) == 0x80) {
+      c = (b0 & 0x1F) << 6 | (p[at + 1] & 0x3F);
+      length = 2;
+    } else if (b0 >= 0xE1 && b0 <= 0xEC && at + 2 < n && (p[at + 1] & 0xC0) == 0x80 &&
+               (p[at + 2] & 0xC0) == 0x80) {
+      c = (b0 & 0x0F) << 12 | (p[at + 1] & 0x3F) << 6 | (p[at + 2] & 0x3F);
+      length = 3;
+    } else {
+      c = NextUtf8(text, at, &length);
+      if (c == kNoCharacter) return stop(PageTextError::Kind::kNotUtf8, length, 0);
+    }
+    if (!bytes_of) {
+      std::memcpy(o, p + at, length);
+      o += length;
+    } else {
+      const uint16_t bytes = c <= 0xFFFF ? bytes_of[c] : kCodePageNoBytes;
+      if (bytes == kCodePageNoBytes) return stop(PageTextError::Kind::kNotInPage, length, c);
+      if (bytes > 0xFF) *o++ = static_cast<char>(bytes >> 8);
+      *o++ = static_cast<char>(bytes & 0xFF);
     }
     at += length;
   }
+  out->resize(start + static_cast<size_t>(o - first));
   return true;
 }
 
@@ -362,18 +458,24 @@ TextPosition PositionInText(std::string_view text, size_t offset, bool lf_ends_l
 }
 
 const std::vector<const CodePage*>& AllCodePages() {
-  static const std::vector<const CodePage*> pages = [] {
-    std::vector<const CodePage*> all;
+  // The pages stand where they were made: a deque never moves them.
+  static const std::deque<CodePage> pages = [] {
+    std::deque<CodePage> all;
     for (const NamedPage& named : kPages) {
       const CodePageData* data = nullptr;
       for (size_t i = 0; i < kCodePageDataCount; ++i) {
         if (kCodePageData[i].number == named.number) data = &kCodePageData[i];
       }
-      all.push_back(new CodePage(named.number, named.name, data));  // kept for the process
+      all.emplace_back(named.number, named.name, data);
     }
     return all;
   }();
-  return pages;
+  static const std::vector<const CodePage*> listed = [] {
+    std::vector<const CodePage*> all;
+    for (const CodePage& page : pages) all.push_back(&page);
+    return all;
+  }();
+  return listed;
 }
 
 const CodePage* CodePageByNumber(unsigned number) {

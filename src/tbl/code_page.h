@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -20,12 +21,14 @@ namespace strforge {
 
 struct CodePageData;
 struct PageTextOptions;
+struct PageTextError;
 
 inline constexpr char32_t kNoCharacter = static_cast<char32_t>(-1);
 
 class CodePage {
  public:
   CodePage(unsigned number, const char* name, const CodePageData* data);
+  ~CodePage();
   CodePage(const CodePage&) = delete;
   CodePage& operator=(const CodePage&) = delete;
 
@@ -50,12 +53,14 @@ class CodePage {
   const Tables& Built() const;
   friend void AppendPageText(const CodePage& page, std::string_view entry, std::string* out,
                              const PageTextOptions& options);
+  friend bool AppendPageBytes(const CodePage& page, std::string_view text, std::string* out,
+                              PageTextError* error);
 
   const unsigned number_;
   const char* const name_;
   const CodePageData* const data_;
   mutable std::once_flag built_;
-  mutable const Tables* tables_ = nullptr;
+  mutable std::unique_ptr<const Tables> tables_;
 };
 
 // The page a name names, its letters in any case: the number of a Windows

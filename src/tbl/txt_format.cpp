@@ -145,7 +145,10 @@ bool TTblFile::LoadTxt(const std::string& path) {
   Findings.file_size = TxtCodePage ? bytes.size() : size;
   std::vector<std::string_view> lines = SplitTxtLines(bytes, &Findings);
   // Through a code page the mark was taken as such: a second one is text.
+  // And the bytes of a page other than UTF-8 that spell EF BF BD are no
+  // U+FFFD, which such a page cannot hold.
   if (TxtCodePage) Findings.bom = TxtBom::kNone;
+  if (TxtCodePage && !TxtCodePage->IsUtf8()) Findings.replacement = TxtSightings();
   // 8-bit lines would cut UTF-16 text at the NUL of its first letter: no
   // table is made of it.
   if (Findings.utf16 != TxtUtf16::kNone) {
@@ -176,7 +179,8 @@ std::string TTblFile::EncodeTxt() const {
   size_t total = 2 * Items.size();
   for (const std::string& item : Items) total += item.size();
   std::string bytes;
-  bytes.reserve(total + total / 8);
+  // Through a code page a letter may take more bytes in UTF-8.
+  bytes.reserve(TxtCodePage ? total + total / 2 : total + total / 8);
   for (size_t i = 0; i < Items.size(); ++i) {
     if (i > 0) bytes += "\r\n";
     if (TxtCodePage) {

@@ -49,9 +49,10 @@ def system_reason(kind):
     """The system's words for the failures these tests provoke."""
     if TOOL.wine:
         return {"busy": "Sharing violation (system error 32)",
+                "long name": "File not found (system error 2)",  # too long a name for POSIX
                 "no directory": "Path not found (system error 3)",
                 "wildcard directory": "Invalid name (system error 123)"}[kind]
-    number = {"busy": errno.ENXIO, "no directory": errno.ENOENT,
+    number = {"busy": errno.ENXIO, "long name": errno.ENAMETOOLONG, "no directory": errno.ENOENT,
               "wildcard directory": errno.ENOENT}[kind]
     return f"{os.strerror(number)} (system error {number})"
 
@@ -517,6 +518,38 @@ class RunWarningTest(Case):
                            TOOL.code(False), report=False)
         self.assertEqual(self.tree.files(), {"in/a.tbl": tbl(b"a")})
 
+    def test_a_slash_in_a_windows_source(self):
+        # "\\" separates the parts of a path there: "in/*.tbl" is one name,
+        # which the search matches against whole paths.
+        if not TOOL.wine:
+            self.skipTest("\"/\" separates on POSIX")
+        self.tree.write("in/a.tbl", tbl(b"a"))
+        self.check(["/e", "in/*.tbl", "out"], [],
+                   [self.p("") + ': warning: no path in this directory or below it '
+                    'matches "in/*.tbl", so nothing was converted; this build separates the '
+                    'parts of a path with "\\", and a "/" is part of a name: write the source '
+                    'with "\\", as in "game\\data\\*.tbl"',
+                    batch_summary(0, 0, warnings=summary(1, directories=1))], 0)
+
+    def test_a_kind_of_warning_is_written_for_ten_files(self):
+        # A git checkout that turned every CR LF into LF: ten files' lines,
+        # then one that counts the rest, per kind; the summary counts all.
+        for k in range(13):
+            self.tree.write(f"in/{k:02}.tbl.txt", b"a\nb")
+        for k in range(11):
+            self.tree.write(f"in/bom{k:02}.tbl.txt", b"\xef\xbb\xbfa\r\nb")
+        rc, out, err = self.run_tool("/i", self.rel("in/*.tbl.txt"), "out")
+        self.assertEqual(rc, 0, err)
+        got = self.diagnostics(err, rc)
+        lf = [line for line in got if "but not a single CR" in line]
+        bom = [line for line in got if "the byte-order mark of UTF-8" in line]
+        self.assertEqual((len(lf), len(bom)), (10, 10))
+        self.assertEqual(got[-3:], ["warning: and 3 more files with LF line ends",
+                                    "warning: and 1 more file that begins with a byte-order mark",
+                                    batch_summary(24, 24, warnings=summary(24, files=24))])
+        self.assertEqual(len(got), 23)
+        self.assertEqual(self.tree.read("out/00.tbl"), tbl(b"a", b"b"))
+
     def test_a_directory_that_is_not_there(self):
         # A wildcard in a directory part leaves a name that is no directory.
         dir = self.p("i?") + TOOL.sep
@@ -536,7 +569,10 @@ class RunWarningTest(Case):
         for extra in (0, 1, 10):
             name = self.p("n" * (path_limit() + extra - len(self.p("n.tbl")) + 1) + ".tbl")
             self.assertEqual(len(name), path_limit() + extra)
-            warnings = [] if extra == 0 else [
+            warnings = [
+                # (its last part is longer than a POSIX name may be)
+                f"{name}: warning: there is no file to convert here: {system_reason('long name')}, "
+                "so nothing was converted" if extra == 0 else
                 f"{name}: warning: the path is {len(name):,} bytes long, longer than the "
                 f"{path_limit():,} bytes this build can open", summary(1, files=1)]
             for mode in ("/e", "/i"):

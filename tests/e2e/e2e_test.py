@@ -114,11 +114,23 @@ class CommandLineTest(Case):
 
     def test_invalid_lines(self):
         # More than two paths: ShellHabitsTest.
-        for args in (["/e", "a.tbl"], ["/i", "a.txt"], ["a.tbl", "/e", "b.txt"],
-                     ["/x"], ["/e"]):
+        for args in (["/e", "a.tbl"], ["/i", "a.txt"], ["a.tbl", "/e", "b.txt"], ["/e"]):
             with self.subTest(args=args):
                 self.assertInvalid(args)
         self.assertEqual(self.tree.files(), {})
+
+    def test_an_argument_that_looks_like_a_key(self):
+        # Said on standard error first, whatever the line then does.
+        keys = (KEYS_WINDOWS if TOOL.wine else KEYS_POSIX)
+        note = b"strforge: /x is not a key (the keys are " + keys + b"); it was read as a path\n"
+        rc, out, err = self.run_tool("/x")
+        invalid_out, invalid_err, invalid_rc = TOOL.invalid()
+        self.assertEqual((out, err, rc), (invalid_out, note + invalid_err, invalid_rc))
+        rc, out, err = self.run_tool("/e", "/x", "out.txt")
+        source = self.p("/x") if TOOL.wine else "/x"
+        self.assertEqual(out, BANNER + lines(missing(self.p("") + TOOL.sep + "/x" if TOOL.wine
+                                                     else source)))
+        self.assertTrue(err.startswith(note), err)
 
     def test_last_key_wins(self):
         self.assertRun(["/e", "a.tbl", "b.txt", "/?"], BANNER + HELP)
@@ -135,8 +147,9 @@ class CommandLineTest(Case):
     def test_export_then_import_mode_overwrites_the_tbl_path(self):
         # "/e a /i b": b is the second path, read under /i, so it is the
         # .tbl destination; the .txt source is empty: the work directory.
-        self.assertRun(["/e", "a", "/i", "b"], BANNER + lines(missing(self.p("") + TOOL.sep)),
-                       code=TOOL.code(False))
+        err = self.assertRun(["/e", "a", "/i", "b"], BANNER + lines(missing(self.p("") + TOOL.sep)),
+                             code=TOOL.code(False), warns=True)
+        self.assertIn(b": warning: this is a directory, not a file, so nothing was converted", err)
 
     def test_wildcard_in_a_directory_finds_nothing(self):
         self.tree.write("ab/b.tbl", tbl(b"x"))
@@ -158,12 +171,50 @@ class SingleFileTest(Case):
         self.assertEqual(self.tree.read("b.tbl"), data)
 
     def test_missing_source_and_directory_source(self):
+        # The report line says "not exist"; standard error says why.
         os.mkdir(self.tree.at("d.tbl"))
-        for mode, name in (("/e", "none.tbl"), ("/i", "none.txt"), ("/e", "d.tbl")):
+        os.mkdir(self.tree.at("d"))
+        for mode, name, why in (
+                ("/e", "none.tbl", rb"there is no file to convert here: [^\n]+ \(system error 2\), "
+                                   rb"so nothing was converted"),
+                ("/i", "none.txt", rb"there is no file to convert here: [^\n]+ \(system error 2\), "
+                                   rb"so nothing was converted"),
+                ("/e", "d.tbl", rb"this is a directory, not a file, so nothing was converted; a "
+                                rb"mask converts the files below it, as in \"" +
+                                re.escape(self.p("d.tbl" + TOOL.sep + "*.tbl").encode()) + rb'"'),
+                ("/i", "d", rb"this is a directory, not a file, so nothing was converted; a "
+                            rb"mask converts the files below it, as in \"" +
+                            re.escape(self.p("d" + TOOL.sep + "*.tbl.txt").encode()) + rb'"')):
             with self.subTest(name=name):
-                self.assertRun([mode, name, "out"], BANNER + lines(missing(self.p(name))),
-                               code=TOOL.code(False))
+                err = self.assertRun([mode, name, "out"], BANNER + lines(missing(self.p(name))),
+                                     code=TOOL.code(False), warns=True)
+                self.assertRegex(err, rb"\Astrforge: " + re.escape(self.p(name).encode()) +
+                                 rb": warning: " + why + rb"\nstrforge: 1 warning about 1 file\n\Z")
         self.assertEqual(self.tree.files(), {})
+
+    def test_a_new_destination_without_a_dot_is_written_as_a_file(self):
+        # "/e *.tbl out2" that the shell made "/e a.tbl out2": a file out2.
+        self.tree.write("a.tbl", tbl(b"x"))
+        self.tree.write("a.txt", b"x")
+        example = (b'strforge.exe /e "dir\\*.tbl" destination' if TOOL.wine
+                   else b"strforge /e 'dir/*.tbl' destination")
+        quotes = b"" if TOOL.wine else b", in quotes"
+        for args, warned in ((["/e", "a.tbl", "out2"], "out2"), (["/i", "a.txt", "b"], "b"),
+                             (["/e", "a.tbl", "c.txt"], None), (["/e", "a.tbl", "out2"], None)):
+            with self.subTest(args=args):
+                rc, out, err = self.run_tool(*args)
+                self.assertEqual(rc, 0, err)
+                if warned is None:  # a name with a ".", or one that is there now
+                    self.assertEqual(err, b"")
+                    continue
+                line = (b"strforge: " + self.p(warned).encode() + b": warning: nothing is there "
+                        b"by this name, and it has no \".\", so it is written as a file of this "
+                        b"name, not a directory; to convert a tree into a directory, give a mask "
+                        b"as the source" + quotes + b", as in: " +
+                        (example if args[0] == "/e" else example.replace(b"/e", b"/i").replace(
+                            b"*.tbl", b"*.tbl.txt")) + b"\n")
+                self.assertEqual(err, line + b"strforge: 1 warning about 1 file\n")
+                self.assertTrue(os.path.isfile(self.tree.at(warned)))
 
     def test_empty_table_saves_with_error(self):
         self.tree.write("e.tbl", b"\x00\x00")
@@ -522,9 +573,16 @@ class EditingRecipeTest(Case):
                     e.replace(b"<13><10>", b"\r\n") + b" (mod)" for e in entries)))
 
 
+# The keys that "is not a key" lists.
+KEYS_POSIX = (b"/e, /i, /?, -e, -i, -?, -h, /check, --check, /strict, --strict, /keep, "
+              b"--keep-going, /quiet, -q, --quiet, /version, -V, --version, /cp:NAME, "
+              b"--codepage=NAME, /po, --po, --help")
+KEYS_WINDOWS = b"/e, /i, /?, /check, /strict, /keep, /quiet, /version, /cp:NAME, /po"
+
+
 # What a refusal says on standard error, after "strforge: ".
 HINT_E = "quote it, as in: strforge /e 'dir/*.tbl' destination"
-HINT_I = "quote it, as in: strforge /i 'dir/*.txt' destination"
+HINT_I = "quote it, as in: strforge /i 'dir/*.tbl.txt' destination"
 
 
 def too_many(n, hint=HINT_E):
@@ -592,14 +650,15 @@ class ShellHabitsTest(Case):
             (["-h"], help_screen, invalid),
             (["--HELP"], long_help, invalid),
             (["-e", "a.tbl", "new.txt", "--help"], long_help, invalid),
-            (["/e", "a.tbl", "new.txt", "-i"], ("ran", [missing(p("new.txt"))], {}),
+            (["/e", "a.tbl", "new.txt", "-i"], ("ran", [missing(p("new.txt"))], {}, "missing"),
              export_to("new.txt")),
-            # Any other argument that begins with "-" is a path.
-            (["-x", "a.tbl"], invalid, invalid),
-            (["-help"], invalid, invalid),
+            # Any other argument that begins with "-" is a path; one that
+            # looks like a key is said not to be one.
+            (["-x", "a.tbl"], ("invalid", "-x"), invalid),
+            (["-help"], ("invalid", "-help"), invalid),
             (["--"], invalid, invalid),
-            (["/e", "-x", "out.txt"], ("ran", [missing(p("-x"))], {}),
-             ("ran", [missing(p("-x"))], {})),
+            (["/e", "-x", "out.txt"], ("ran", [missing(p("-x"))], {}, "missing", "-x"),
+             ("ran", [missing(p("-x"))], {}, "missing")),
         ]
         return [(args, win if TOOL.wine else posix) for args, posix, win in rows]
 
@@ -618,7 +677,9 @@ class ShellHabitsTest(Case):
                     self.assertEqual((out, err, rc), TOOL.invalid(outcome[1]))
                     code = rc
                 elif kind == "invalid":
-                    self.assertEqual((out, err, rc), TOOL.invalid())
+                    note = (outcome[1] + " is not a key (the keys are " + KEYS_POSIX.decode() +
+                            "); it was read as a path") if len(outcome) > 1 else ""
+                    self.assertEqual((out, err, rc), TOOL.invalid(note))
                     code = rc
                 elif kind == "help":
                     self.assertEqual((out, err), (BANNER + HELP, b""))
@@ -627,7 +688,13 @@ class ShellHabitsTest(Case):
                     self.assertIn(b" K E Y S ", out)
                 else:
                     self.assertEqual(out, BANNER + lines(*outcome[1]))
-                    if len(outcome) > 3:  # the search's warning, then the summary
+                    if len(outcome) > 4:  # the argument that looks like a key, first
+                        self.assertTrue(err.startswith(
+                            b"strforge: " + outcome[4].encode() + b" is not a key"), err)
+                    if len(outcome) > 3 and outcome[3] == "missing":  # why, then the count
+                        self.assertIn(b": warning: there is no file to convert here: ", err)
+                        self.assertTrue(err.endswith(b"1 warning about 1 file\n"), err)
+                    elif len(outcome) > 3:  # the search's warning, then the summary
                         self.assertIn(b"so nothing was converted\n", err)
                         self.assertTrue(err.endswith(b"0 files: 0 converted, 0 failed, 0 missing; "
                                                      b"1 warning about 1 directory\n"), err)

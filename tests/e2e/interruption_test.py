@@ -3,7 +3,8 @@ saves (Wine turns a SIGINT into the console's Ctrl+C event, which comes on a
 thread of its own). The fault shim (tests/faults/fault_shim.c, built here
 with the host's compiler) holds the save still at a known step. The run
 ends with STATUS_CONTROL_C_EXIT, the destination holds its old bytes or its
-new ones whole, and no temporary file is left.
+new ones whole, and no temporary file is left. The same shim fills the
+disk in the middle of an overwrite in place (FullDiskTest).
 
 Usage: interruption_test.py EXE --wine WINE_RUN
 """
@@ -147,6 +148,32 @@ class InterruptedSaveTest(unittest.TestCase):
                                 release_after=1, start=start, env=env, programs=programs)
         self.assertEndedByControlC(result, lines(imported(self.p("a.txt"))))
         self.assertEqual(self.tree.files(), {"a.txt": TEXT, "out/a.tbl": TABLE})
+
+
+class FullDiskTest(unittest.TestCase):
+    """A file with a second name is overwritten in place: where its new
+    bytes are longer, a file made longer by moving its end may take no space
+    (Wine leaves a hole), so the space is had by writing the new end first;
+    a disk that fills leaves every name with the old bytes."""
+
+    def setUp(self):
+        self.tree = Tree()
+        self.addCleanup(self.tree.close)
+
+    def test_a_longer_save_over_a_linked_file_fails_whole(self):
+        self.tree.write("a.txt", TEXT)
+        self.tree.write("out/a.tbl", OLD)
+        os.link(self.tree.at("out/a.tbl"), self.tree.at("other.tbl"))
+        env = dict(os.environ, LD_PRELOAD=SHIM,
+                   STRFORGE_FAULT_WRITE_PATH=self.tree.at("out") + "/*",
+                   STRFORGE_FAULT_WRITE_LIMIT="100")
+        done = subprocess.run([TOOL.wine, TOOL.exe, "/i", TOOL.path(self.tree.at("a.txt")),
+                               TOOL.path(self.tree.at("out/a.tbl"))], cwd=self.tree.root,
+                              env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=120)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(self.tree.files(), {"a.txt": TEXT, "out/a.tbl": OLD, "other.tbl": OLD})
+        self.assertEqual(os.stat(self.tree.at("other.tbl")).st_nlink, 2)
 
 
 if __name__ == "__main__":

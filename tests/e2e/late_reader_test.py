@@ -32,14 +32,14 @@ class LateReaderTest(unittest.TestCase):
     def p(self, rel):
         return TOOL.path(self.tree.at(rel))
 
-    def run_late(self, args, stream):
+    def run_late(self, args, stream, pipe_size=PIPE_SIZE):
         """Runs the tool with `stream` ("out" or "err") a non-blocking pipe
         read only after LATE seconds; the other stream goes to a file.
         Returns the exit code, the pipe's bytes and the file's bytes."""
         command = ([TOOL.wine] if TOOL.wine else []) + [TOOL.exe] + list(args)
         read_end, write_end = os.pipe()
         if hasattr(fcntl, "F_SETPIPE_SZ"):
-            fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, PIPE_SIZE)
+            fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, pipe_size)
         os.set_blocking(write_end, False)
         with tempfile.TemporaryFile() as other:
             try:
@@ -64,10 +64,10 @@ class LateReaderTest(unittest.TestCase):
             other.seek(0)
             return code, piped, other.read()
 
-    def make_batch(self, entry):
+    def make_batch(self, *entries):
         names = [f"in/t{k:04}.tbl" for k in range(TABLES)]
         for name in names:
-            self.tree.write(name, tbl(entry))
+            self.tree.write(name, tbl(*entries))
         return names
 
     def report_lines(self, names):
@@ -89,16 +89,28 @@ class LateReaderTest(unittest.TestCase):
         self.assertEqual(len(os.listdir(self.tree.at("out"))), TABLES)
 
     def test_every_warning_arrives_whole_on_standard_error(self):
-        names = self.make_batch(b"<1>")
-        code, err, out = self.run_late(["/e", self.p("in/*.tbl"), self.p("out")], "err")
+        # The warnings about the first ten files are written, four lines
+        # each, more than the smallest pipe holds; the rest are counted.
+        names = self.make_batch(b"<1>", b"<1>", b"<1>", b"<1>")
+        code, err, out = self.run_late(["/e", self.p("in/*.tbl"), self.p("out")], "err",
+                                       pipe_size=4096)
         self.assertEqual(code, 0, err[-300:])
         got = err.split(b"\n")
         self.assertEqual(got[-1], b"")
-        warnings = [f'strforge: {self.p(name)}: warning: entry 0 (line 1) holds "<1>", which '
-                    "an import turns into a byte" for name in names]
-        self.assertEqual(sorted(got[:-2]), sorted(w.encode() for w in warnings))
+        self.assertGreater(len(err), 4096)
+        shown = sorted({line.split(b": warning: ")[0] for line in got[:-3]})
+        self.assertEqual(len(shown), 10)
+        warnings = []
+        for path in shown:
+            warnings += [path + f': warning: entry {i} (line {i + 1}) holds "<1>", which an '
+                         "import turns into a byte".encode() for i in range(3)]
+            warnings.append(path + b": warning: 1 more entry like these, up to entry 3 (line 4)")
+        self.assertEqual(sorted(got[:-3]), sorted(warnings))
+        self.assertTrue(all(p[len(b"strforge: "):].decode() in map(self.p, names) for p in shown))
+        self.assertEqual(got[-3], b"strforge: warning: and 990 more files with text that an "
+                                  b"import turns into a byte")
         self.assertEqual(got[-2], b"strforge: " + batch_summary(
-            TABLES, TABLES, warnings=summary(TABLES, files=TABLES)).encode())
+            TABLES, TABLES, warnings=summary(4 * TABLES, files=TABLES)).encode())
         self.assertEqual(len(out.split(b"\r\n")), 2 * TABLES + 1)
 
     def test_an_export_to_standard_output_writes_its_text_and_its_report_line(self):

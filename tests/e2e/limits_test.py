@@ -1,13 +1,17 @@
 """The limits a user's machine sets on a process: the size of a file it may
 write (ulimit -f). A run under them fails as a run on a full disk does, or
 goes through; it is never killed without a report, and leaves nothing
-behind. And the memory that an import takes of a file of many lines.
+behind. A batch that fits in a number of descriptors or an amount of
+memory when it converts in order fits in it on several CPUs too, whatever
+its threads that prefetch could not have. And the memory that an import
+takes of a file of many lines.
 
 Usage: limits_test.py EXE [--wine WINE_RUN]
 """
 
 import os
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -175,6 +179,84 @@ class ImportMemoryTest(Case):
                 self.assertLess(peak, self.BOUND_MB)
                 os.unlink(source)
         self.assertEqual(self.tree.files(), {})
+
+
+@unittest.skipIf(not hasattr(os, "sched_setaffinity"), "CPUs are narrowed with taskset")
+class BatchWithinLimitsTest(Case):
+    """The lowest limit at which the batch goes through on one CPU (in
+    order: no thread reads ahead there) is found first; on four CPUs, where
+    three threads prefetch, it must go through the same at that limit,
+    every time."""
+
+    CPUS = 4
+    RUNS = 3
+
+    def setUp(self):
+        super().setUp()
+        if TOOL.wine:
+            self.skipTest("Wine's own descriptors and memory are counted in these limits")
+        if not shutil.which("taskset"):
+            self.skipTest("taskset is not installed")
+        cpus = sorted(os.sched_getaffinity(0))
+        if len(cpus) < self.CPUS:
+            self.skipTest(f"fewer than {self.CPUS} CPUs to run on")
+        self.cpus = cpus[:self.CPUS]
+        for k in range(40):
+            entries = [b"entry %d of file %d \x01" % (i, k) * 20 for i in range(60)]
+            self.tree.write(f"in/d{k % 4}/{k}.tbl", tbl(*entries))
+            self.tree.write(f"text/d{k % 4}/{k}.tbl.txt", b"\r\n".join(
+                e.replace(b"\x01", b"<1>") for e in entries))
+
+    def batch(self, mode, cpus, limit, value):
+        """One batch run, on the given CPUs, under one limit."""
+        source = "in/*.tbl" if mode == "/e" else "text/*.tbl.txt"
+        out = self.tree.at("out")
+        shutil.rmtree(out, ignore_errors=True)
+        args = ["taskset", "-c", ",".join(map(str, cpus)), TOOL.exe, mode,
+                self.tree.at(source), out]
+        done = subprocess.run(args, cwd=self.tree.root, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=120,
+                              preexec_fn=lambda: resource.setrlimit(limit, (value, value)))
+        written = {name: data for name, data in self.tree.files().items()
+                   if name.startswith("out/")}
+        return done.returncode, done.stdout, done.stderr, written
+
+    def lowest(self, mode, limit, low, high, step):
+        """The lowest value of the limit, in steps, at which the batch goes
+        through in order, with what it then gives."""
+        def in_order(value):
+            return self.batch(mode, self.cpus[:1], limit, value * step)
+        if in_order(high)[0] != 0:
+            self.skipTest(f"this build does not run within {high * step:,} (a sanitizer's own)")
+        while low < high:
+            middle = (low + high) // 2
+            if in_order(middle)[0] == 0:
+                high = middle
+            else:
+                low = middle + 1
+        return low * step, in_order(low)
+
+    def check_limit(self, limit, low, high, step, span):
+        """From the lowest limit at which the batch goes through in order up
+        to `span` steps above it, where the threads that prefetch begin to
+        fit too, the batch goes through on several CPUs as it does in order."""
+        for mode in ("/e", "/i"):
+            lowest, in_order = self.lowest(mode, limit, low // step, high // step, step)
+            self.assertEqual(in_order[0], 0, in_order[2])
+            for value in range(lowest, lowest + span * step + 1, step):
+                with self.subTest(mode=mode, limit=value):
+                    for run in range(self.RUNS):
+                        got = self.batch(mode, self.cpus, limit, value)
+                        self.assertEqual(got[:3], in_order[:3], f"run {run}")
+                        self.assertEqual(got[3], in_order[3], f"run {run}")
+
+    def test_descriptors(self):
+        self.check_limit(resource.RLIMIT_NOFILE, 3, 64, 1, 32)
+
+    def test_memory(self):
+        # In steps of 512 KiB, to 24 MiB above the lowest: a thread takes
+        # 8 MiB of address space for its stack, and three of them fit there.
+        self.check_limit(resource.RLIMIT_AS, 1 << 20, 64 << 20, 512 << 10, 48)
 
 
 def main():

@@ -83,6 +83,45 @@ class FailureAddressTest(unittest.TestCase):
                                  f"{match.group(1).decode()} against {expected:08X}")
 
 
+@unittest.skipIf(sys.platform != "linux", "a mount namespace of its own, without /proc")
+class ModulePathWithoutProcTest(unittest.TestCase):
+    """Where /proc is not mounted, the report names the executable by the
+    name it was started by, made absolute."""
+
+    def run_without_proc(self, program, cwd, path):
+        script = 'umount -l /proc && exec "$@"'
+        done = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                               script, "sh", program, "/e", "bad.tbl", "bad.txt"],
+                              cwd=cwd, capture_output=True, timeout=60,
+                              env=dict(os.environ, PATH=path))
+        if done.returncode != 1 and b"Exception" not in done.stderr:
+            self.skipTest("no mount namespace here: " + done.stderr.decode(errors="replace"))
+        return done
+
+    def test_the_name_started_by_is_made_absolute(self):
+        if TOOL.wine:
+            self.skipTest("Windows knows its module's path")
+        if not shutil.which("unshare"):
+            self.skipTest("unshare is not installed")
+        tree = Tree()
+        self.addCleanup(tree.close)
+        tree.write("bad.tbl", b"\x05\x00\x01")
+        here = os.path.dirname(TOOL.exe)
+        name = os.path.basename(TOOL.exe)
+        others = os.environ.get("PATH", "/usr/bin:/bin")
+        cases = [
+            ("absolute", TOOL.exe, others),
+            ("relative", os.path.relpath(TOOL.exe, tree.root), others),
+            ("along PATH", name, "/nonexistent:" + here + ":" + others),
+        ]
+        for how, program, path in cases:
+            with self.subTest(how):
+                done = self.run_without_proc(program, tree.root, path)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn(f"Exception Exception in module {TOOL.exe} at ".encode(),
+                              done.stderr)
+
+
 @unittest.skipIf(sys.platform != "linux", "the CPUs are pinned by taskset, threads seen by strace")
 class WorkersTest(unittest.TestCase):
     """strace sees every thread a run starts (clone and clone3 calls). A

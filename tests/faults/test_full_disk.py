@@ -4,8 +4,8 @@ an existing destination keeps every byte, and nothing is left beside it."""
 
 import os
 
-from harness import (Case, exported, file_entry, imported, lines, loaded, saved,
-                     tbl)
+from harness import (REPORT, Case, batch_summary, exported, file_entry, imported, lines, loaded,
+                     saved, tbl)
 
 # Large enough that a save takes many blocks: the disk fills in its middle.
 ENTRIES = [bytes([65 + i % 26]) * 1000 + b"\r\n" for i in range(40)]
@@ -74,6 +74,30 @@ class DiskFillsTest(Case):
         self.assertFailed(result, lines(
             *[t for s, d in done for t in (loaded(s), exported(s, d))],
             loaded(self.p("in/3.tbl"))))
+        expected = dict(before)
+        expected["out/1.tbl.txt"] = expected["out/2.tbl.txt"] = file_entry(TEXT)
+        self.assertTreeIs(expected)
+
+    def test_with_keep_going_every_file_that_does_not_fit_fails_alone(self):
+        # The same disk with /keep: each file that finds no room fails with
+        # its line, leaves its old bytes and no temporary file, and the
+        # batch goes on; the report of the first failure comes last.
+        for i in range(1, 6):
+            self.tree.write(f"in/{i}.tbl", TABLE)
+        self.tree.write("out/3.tbl.txt", b"an older export")
+        self.tree.write("out/4.tbl.txt", b"another")
+        before = self.tree.snapshot()
+        result = self.run_tool("/e", "/keep", self.p("in") + "/*.tbl", self.p("out"),
+                               env=self.fill_after(2 * len(TEXT) + len(TEXT) // 3))
+        pairs = [(self.p(f"in/{i}.tbl"), self.p(f"out/{i}.tbl.txt")) for i in range(1, 6)]
+        self.assertFailed(result, lines(
+            *[t for s, d in pairs[:2] for t in (loaded(s), exported(s, d))],
+            *[loaded(s) for s, _ in pairs[2:]]))
+        self.assertEqual(REPORT.match(result[2]).group(1), b"".join(
+            b"strforge: " + line.encode() + b"\n" for line in
+            [f"{d}: cannot write the text file: No space left on device (system error 28) "
+             "(code 8)" for _, d in pairs[2:]] +
+            [batch_summary(5, 2, failed=[s for s, _ in pairs[2:]])]))
         expected = dict(before)
         expected["out/1.tbl.txt"] = expected["out/2.tbl.txt"] = file_entry(TEXT)
         self.assertTreeIs(expected)
