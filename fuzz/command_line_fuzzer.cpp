@@ -73,10 +73,17 @@ bool ValueKeyReference(const std::string& argument) {
          Lower(argument[2]) == 'p' && argument[3] == ':';
 }
 
-ParsedCommandLine ParseReference(const std::vector<std::string>& arguments, bool* values) {
+// What a line asks of the keys with a value: a /cp: at all, and /po in a
+// mode without one, which it refuses.
+struct ValueKeys {
+  bool values = false;
+  bool po_without_page = false;
+};
+
+ParsedCommandLine ParseReference(const std::vector<std::string>& arguments, ValueKeys* keys) {
   ParsedCommandLine out;
   int counter = 0;
-  *values = false;
+  bool po = false;
   for (const std::string& argument : arguments) {
     const int key = KeyReference(argument);
     if (key >= 0) {
@@ -85,7 +92,12 @@ ParsedCommandLine ParseReference(const std::vector<std::string>& arguments, bool
     }
     if (OptionKeyReference(argument)) continue;
     if (ValueKeyReference(argument)) {
-      *values = true;
+      keys->values = true;
+      continue;
+    }
+    if (argument.size() == 3 && argument[0] == '/' && Lower(argument[1]) == 'p' &&
+        Lower(argument[2]) == 'o') {
+      po = true;
       continue;
     }
     ++counter;
@@ -103,6 +115,11 @@ ParsedCommandLine ParseReference(const std::vector<std::string>& arguments, bool
     const std::string& source = out.mode == strforge::Export ? out.tbl_path : out.txt_path;
     const bool wildcard = source.find_first_of("?*") != std::string::npos;
     if (counter < (wildcard ? 1 : 2)) out.valid = false;
+    // The PO form needs the code page its text goes through.
+    if (po && !keys->values) {
+      keys->po_without_page = true;
+      out.valid = false;
+    }
   }
   return out;
 }
@@ -123,13 +140,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::vector<std::string> arguments(split.begin() + 1, split.end());
   const ParsedCommandLine parsed = strforge::ParseArguments(arguments);
-  bool values = false;
-  const ParsedCommandLine want = ParseReference(arguments, &values);
+  ValueKeys keys;
+  const ParsedCommandLine want = ParseReference(arguments, &keys);
+  const bool values = keys.values;
   FUZZ_CHECK(parsed.mode == want.mode);
   FUZZ_CHECK_BYTES(parsed.tbl_path, want.tbl_path);
   FUZZ_CHECK_BYTES(parsed.txt_path, want.txt_path);
   // A value the tool does not take makes the line invalid as well.
   FUZZ_CHECK(parsed.valid == (want.valid && (values ? parsed.refusal.empty() : true)));
-  FUZZ_CHECK(values || parsed.refusal.empty());
+  FUZZ_CHECK(values || keys.po_without_page == !parsed.refusal.empty());
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -91,6 +92,9 @@ TEST(BatchTest, APlainSourceIsOneConversionOfAbsolutePathsInNoNewDirectory) {
   EXPECT_EQ(reporter.events, (Lines{Loaded(NativePath("work/a.tbl")),
                                     Exported(NativePath("work/a.tbl"), NativePath("work/a.txt"))}));
   EXPECT_EQ(Read(disk, NativePath("work/a.txt")), "a");
+  // The source is looked at by its name once, then opened.
+  const std::string looked = "FileExists " + NativePath("work/a.tbl");
+  EXPECT_EQ(std::count(disk.calls.begin(), disk.calls.end(), looked), 1);
 
   // The destination's directory must be there already.
   reporter.events.clear();

@@ -107,6 +107,7 @@ TEST(AppendPageTextTest, WritesCharactersAndEscapesWhatWouldNotShow) {
 TEST(AppendPageTextTest, MarkAtTheStartOfTheTextAndLineFeedsByChoice) {
   EXPECT_EQ(Text(65001, "\xEF\xBB\xBFok", {.text_start = true}), "<239><187><191>ok");
   EXPECT_EQ(Text(65001, "\xEF\xBB\xBFok", {.text_start = false}), "\uFEFFok");
+  EXPECT_EQ(Text(65001, "ok\xEF\xBB\xBF", {.text_start = true}), "ok\uFEFF");
   for (unsigned page : {1252u, 936u, 65001u}) {
     EXPECT_EQ(Text(page, "a\nb\r", {.escape_lf = false}), "a\nb<13>") << page;
     EXPECT_EQ(Text(page, "a\nb\r"), "a<10>b<13>") << page;

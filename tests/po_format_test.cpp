@@ -149,6 +149,8 @@ TEST(PoReadTest, EachEntryFromTheMessageThatNamesItsIndex) {
       {"msgctxt \"0\"\nmsgid \"a\"\n  \"b\"\n\n\"c\"\nmsgstr \"\"\n", {"abc"}},
       {"msgctxt \"0\"\nmsgid \"\\t\\r\\n\\\\\\\"\\a\\b\\f\\v\\101\\x42\\0\\x4143\"\nmsgstr \"\"\n",
        {"\t\r\n\\\"\a\b\f\vAB\0C"s}},
+      // An octal escape takes at most three digits.
+      {"msgctxt \"0\"\nmsgid \"\\1010\"\nmsgstr \"\"\n", {"A0"}},
       // CR LF line ends; keywords and strings need no blank between them.
       {"msgctxt \"0\"\r\nmsgid\"x\"\r\nmsgstr\"\"\r\n", {"x"}},
       // Obsolete messages, earlier msgids and other comments are passed by.
@@ -235,6 +237,7 @@ TEST(PoReadTest, FaultsAreToldWithTheirLineColumnAndIndex) {
       {"msgctxt \"0\"\nmsgid \"a\"\nmsgstr \"b\\n\"\n", PoFault::kNewlines, 6, 0, true, 0},
       {"msgctxt \"0\"\nmsgid \"a\"\nmsgstr \"\xe9\"\n", PoFault::kNotUtf8, 6, 9, false},
       {"msgctxt \"0\"\nmsgid \"a\"\nmsgstr \"\xed\xa0\x80\"\n", PoFault::kNotUtf8, 6, 9, false},
+      {"msgctxt \"0\"\nmsgid \"\xe0\x82\x80\"\nmsgstr \"\"\n", PoFault::kNotUtf8, 5, 8, false},
       {"msgctxt \"0\"\nmsgid \"a\0\"\n"s, PoFault::kNulByte, 5, 9, true, 0},
       {"msgctxt \"menu\"\nmsgid \"a\"\nmsgstr \"\"\n", PoFault::kContextNotIndex, 4, 0, false},
       {"msgctxt \"\"\nmsgid \"a\"\nmsgstr \"\"\n", PoFault::kContextNotIndex, 4, 0, false},
@@ -245,6 +248,9 @@ TEST(PoReadTest, FaultsAreToldWithTheirLineColumnAndIndex) {
       {"msgctxt \"0\"\nmsgid \"a\"\nmsgstr \"\"\nmsgctxt \"99999999999999999999999\"\n"
        "msgid \"b\"\nmsgstr \"\"\n",
        PoFault::kIndexMissing, 7, 0, true, 1},
+      // Two messages, and one of them for entry 2.
+      {"msgctxt \"2\"\nmsgid \"a\"\nmsgstr \"\"\nmsgctxt \"0\"\nmsgid \"b\"\nmsgstr \"\"\n",
+       PoFault::kIndexMissing, 4, 0, true, 1},
       {"", PoFault::kNoMessages, 0, 0, false},
       {"#~ msgctxt \"0\"\n#~ msgid \"a\"\n#~ msgstr \"\"\n", PoFault::kNoMessages, 0, 0, false},
   };

@@ -40,13 +40,15 @@ void WarnAboutSearch(Disk& disk, Reporter& reporter, const std::string& dir,
 // report line says only "not exist"), and a new destination without a "."
 // that becomes a file, where a directory for a tree may have been meant
 // (a mask that the shell expanded into the one file it matched).
-// Returns how many it told, which /strict counts against the file.
+// Returns how many it told, which /strict counts against the file; *found
+// is whether the source names a file, for the conversion not to look again.
 size_t WarnAboutSingleFile(Disk& disk, Reporter& reporter, const Direction& direction,
-                           const FilePair& files, bool writes) {
+                           const FilePair& files, bool writes, bool* found) {
   const std::string& source = files.source.str();
   const bool exporting = direction.saves == TblForm::kTxt;
   const char separator = NativePaths().separator;
-  if (!disk.FileExists(source)) {
+  *found = disk.FileExists(source);
+  if (!*found) {
     std::string warning;
     SysError error = 0;
     if (source.size() > disk.PathLimit()) {
@@ -178,9 +180,12 @@ void ConvertBatch(Disk& disk, Reporter& reporter, const Direction& direction,
   const FilePair expanded{SourcePath(ExpandPath(disk, files.source.str())),
                           DestinationPath(ExpandPath(disk, files.destination.str()))};
   if (!HasWildcards(expanded.source.str())) {
-    const size_t warned = WarnAboutSingleFile(disk, reporter, direction, expanded, !options.check);
+    bool found = false;
+    const size_t warned =
+        WarnAboutSingleFile(disk, reporter, direction, expanded, !options.check, &found);
     tally->Start(1, false);
     Conversion conversion(disk, direction, expanded, nullptr, 0, options);
+    conversion.SourceFound(found);
     CountedRun(disk, reporter, conversion, nullptr, warned, options.check, false, *tally);
     return;
   }

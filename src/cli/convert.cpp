@@ -122,7 +122,7 @@ bool Conversion::ReadStep(Step step, bool early) {
       // Early, only a plain regular file will do, and its stamp is what is
       // confirmed later. In order, anything that is no directory is read.
       if (early) return disk_.RegularFileStamp(source, &source_stamp_);
-      return disk_.FileExists(source);
+      return source_found_ ? *source_found_ : disk_.FileExists(source);
     case Step::kLoad:
       direction_.load(*table_, files_.source);
       return true;

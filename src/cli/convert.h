@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,10 @@ class Conversion {
   // prepared too, if the disk can (Disk::PrepareSave).
   bool PrepareEarly();
 
+  // The caller has just asked whether the source names a file: the
+  // examination in order takes that answer instead of asking again.
+  void SourceFound(bool found) { source_found_ = found; }
+
   // The conversion, in order: every step not done early, on this thread.
   // Raises what a step raises; memory exhausted is told with the source's
   // path first. Given the directory that could not be made for the
@@ -150,6 +155,7 @@ class Conversion {
   std::vector<std::string> warnings_;
   std::string bytes_;
   std::unique_ptr<PreparedSave> prepared_;  // the ticket of the save written early
+  std::optional<bool> source_found_;        // SourceFound's answer
   bool saved_ = false;
   const DirectoryFailure* missing_directory_ = nullptr;  // for the save
   size_t warnings_before_ = 0;                           // for /strict

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 #include "tbl/code_page_data.h"
@@ -207,9 +208,11 @@ std::string Fold(std::string_view name) {
 CodePage::CodePage(unsigned number, const char* name, const CodePageData* data)
     : number_(number), name_(name), data_(data) {}
 
+CodePage::~CodePage() = default;
+
 const CodePage::Tables& CodePage::Built() const {
   std::call_once(built_, [this] {
-    auto* tables = new Tables();  // kept for the life of the process
+    auto tables = std::make_unique<Tables>();
     tables->bytes_of.assign(0x10000, kCodePageNoBytes);
     // The first spelling in byte order, then the exceptions.
     for (int b = 255; b >= 0; --b) {
@@ -266,7 +269,7 @@ const CodePage::Tables& CodePage::Built() const {
         }
       }
     }
-    tables_ = tables;
+    tables_ = std::move(tables);
   });
   return *tables_;
 }
@@ -455,18 +458,24 @@ TextPosition PositionInText(std::string_view text, size_t offset, bool lf_ends_l
 }
 
 const std::vector<const CodePage*>& AllCodePages() {
-  static const std::vector<const CodePage*> pages = [] {
-    std::vector<const CodePage*> all;
+  // The pages stand where they were made: a deque never moves them.
+  static const std::deque<CodePage> pages = [] {
+    std::deque<CodePage> all;
     for (const NamedPage& named : kPages) {
       const CodePageData* data = nullptr;
       for (size_t i = 0; i < kCodePageDataCount; ++i) {
         if (kCodePageData[i].number == named.number) data = &kCodePageData[i];
       }
-      all.push_back(new CodePage(named.number, named.name, data));  // kept for the process
+      all.emplace_back(named.number, named.name, data);
     }
     return all;
   }();
-  return pages;
+  static const std::vector<const CodePage*> listed = [] {
+    std::vector<const CodePage*> all;
+    for (const CodePage& page : pages) all.push_back(&page);
+    return all;
+  }();
+  return listed;
 }
 
 const CodePage* CodePageByNumber(unsigned number) {

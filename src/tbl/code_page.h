@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@ inline constexpr char32_t kNoCharacter = static_cast<char32_t>(-1);
 class CodePage {
  public:
   CodePage(unsigned number, const char* name, const CodePageData* data);
+  ~CodePage();
   CodePage(const CodePage&) = delete;
   CodePage& operator=(const CodePage&) = delete;
 
@@ -58,7 +60,7 @@ class CodePage {
   const char* const name_;
   const CodePageData* const data_;
   mutable std::once_flag built_;
-  mutable const Tables* tables_ = nullptr;
+  mutable std::unique_ptr<const Tables> tables_;
 };
 
 // The page a name names, its letters in any case: the number of a Windows

@@ -169,16 +169,12 @@ bool Lexer::String(size_t* p, size_t end, Token* token) {
   std::string& out = token->text;
   for (;;) {
     if (i >= end) {
-      // A CR right before the LF belongs to the line's end.
       return Fail(end == file_.size() ? PoFault::kEndOfFileInString : PoFault::kEndOfLineInString,
                   *p);
     }
     const char c = file_[i];
     if (c == '"') break;
     if (c != '\\') {
-      if (c == '\r' && i + 1 == end && end < file_.size()) {
-        return Fail(PoFault::kEndOfLineInString, *p);
-      }
       if (static_cast<unsigned char>(c) >= 0x80) {
         if (!first_non_ascii) first_non_ascii = i;
         const size_t n = Utf8At(file_.substr(0, end), i);

@@ -212,6 +212,21 @@ class FormTest(Case):
                       'probably not a string table\'s text; a mask such as "*.tbl.po" leaves '
                       "such files out", err.decode())
 
+    def test_the_count_of_entries_that_kept_their_original(self):
+        head = 'msgid ""\nmsgstr "Content-Type: text/plain; charset=UTF-8\\n"\n\n'
+        rows = [('msgctxt "0"\nmsgid "a"\nmsgstr "A"\n\nmsgctxt "1"\nmsgid "b"\nmsgstr ""\n',
+                 "1 of 2 entries untranslated, 0 of them fuzzy"),
+                ('#, fuzzy\nmsgctxt "0"\nmsgid "a"\nmsgstr "A"\n', "1 of 1 entry untranslated, "
+                 "1 of them fuzzy"),
+                ('msgctxt "0"\nmsgid "a"\nmsgstr "A"\n', None)]
+        for body, note in rows:
+            with self.subTest(note):
+                self.tree.write("t.tbl.po", (head + body).encode())
+                rc, _, err = self.run_tool("/i", "/po", "/cp:1252", "/strict", "t.tbl.po", "t.tbl")
+                self.assertEqual(rc, 0, err)
+                want = [f"{self.p('t.tbl.po')}: {note}: the original text kept"] if note else []
+                self.assertEqual(self.diagnostics(err), want)
+
     def test_an_export_warns_of_text_that_reads_as_an_escape(self):
         self.tree.write("a.tbl", tbl(b"Press <65>", b"Fine"))
         rc, _, err = self.run_tool("/e", "/po", "/cp:1252", "a.tbl", "a.pot")
