@@ -251,6 +251,11 @@ class BatchWithinLimitsTest(Case):
                         self.assertEqual(got[3], in_order[3], f"run {run}")
 
     def test_descriptors(self):
+        with open(TOOL.exe, "rb") as f:
+            if b"__sanitizer_" in f.read():
+                # Their runtime's own checks need descriptors too, and at the
+                # limit report sound objects as having an invalid vptr.
+                self.skipTest("a sanitizer's runtime counts in this limit")
         self.check_limit(resource.RLIMIT_NOFILE, 3, 64, 1, 32)
 
     def test_memory(self):
