@@ -10,7 +10,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool import Tree, parse_args, tbl  # noqa: E402
+from tool import TreeCase, parse_args, tbl  # noqa: E402
 
 TOOL = None
 
@@ -40,17 +40,7 @@ def random_tables(rng, double_byte):
     return tables
 
 
-class Case(unittest.TestCase):
-    def setUp(self):
-        self.tree = Tree()
-        self.addCleanup(self.tree.close)
-
-    def p(self, rel=""):
-        return TOOL.path(self.tree.at(rel) if rel else self.tree.root)
-
-    def run_tool(self, *args):
-        return TOOL.run(args, cwd=self.tree.root)
-
+class Case(TreeCase):
     def clean(self, rc, err, msg=None):
         """A run that converted everything without a warning (a batch's
         summary line aside)."""
@@ -201,6 +191,7 @@ class MarkWarningTest(Case):
 def main():
     global TOOL
     TOOL, rest = parse_args(sys.argv[1:])
+    TreeCase.tool = TOOL
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
 
 

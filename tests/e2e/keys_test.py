@@ -10,23 +10,13 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool import (BANNER, INVALID, Tree, batch_summary, parse_args, exported,  # noqa: E402
+from tool import (BANNER, INVALID, TreeCase, batch_summary, parse_args, exported,  # noqa: E402
                   imported, lines, loaded, saved, summary, tbl)
 
 TOOL = None
 
 
-class Case(unittest.TestCase):
-    def setUp(self):
-        self.tree = Tree()
-        self.addCleanup(self.tree.close)
-
-    def p(self, rel=""):
-        return TOOL.path(self.tree.at(rel) if rel else self.tree.root)
-
-    def run_tool(self, *args):
-        return TOOL.run(args, cwd=self.tree.root)
-
+class Case(TreeCase):
     def snapshot(self):
         """Every path below the root with its kind, size, bytes and times of
         the last write and change: what must not move when nothing is
@@ -306,6 +296,7 @@ class InvalidLineTest(Case):
 def main():
     global TOOL
     TOOL, rest = parse_args(sys.argv[1:])
+    TreeCase.tool = TOOL
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
 
 

@@ -19,7 +19,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool import (BANNER, Tree, parse_args, exported, imported, lines, loaded,  # noqa: E402
+from tool import (BANNER, TreeCase, parse_args, exported, imported, lines, loaded,  # noqa: E402
                   saved, tbl)
 
 TOOL = None
@@ -31,14 +31,7 @@ TEXT = b"\r\n".join(ENTRIES)
 LIMIT = 20 << 10
 
 
-class Case(unittest.TestCase):
-    def setUp(self):
-        self.tree = Tree()
-        self.addCleanup(self.tree.close)
-
-    def p(self, rel=""):
-        return TOOL.path(self.tree.at(rel) if rel else self.tree.root)
-
+class Case(TreeCase):
     def run_limited(self, args, limits, stdout=subprocess.PIPE):
         """Runs the tool under the given resource limits: (exit code,
         standard output, standard error)."""
@@ -267,6 +260,7 @@ class BatchWithinLimitsTest(Case):
 def main():
     global TOOL
     TOOL, rest = parse_args(sys.argv[1:])
+    TreeCase.tool = TOOL
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
 
 

@@ -13,7 +13,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool import (BANNER, INVALID, Tree, batch_summary, parse_args, exported,  # noqa: E402
+from tool import (BANNER, INVALID, TreeCase, batch_summary, parse_args, exported,  # noqa: E402
                   imported, lines, loaded, saved, tbl)
 
 TOOL = None
@@ -54,14 +54,7 @@ def fill(po, translations):
     return "\n\n".join(one(b) for b in po.rstrip("\n").split("\n\n")) + "\n"
 
 
-class Case(unittest.TestCase):
-    def setUp(self):
-        self.tree = Tree()
-        self.addCleanup(self.tree.close)
-
-    def p(self, rel=""):
-        return TOOL.path(self.tree.at(rel) if rel else self.tree.root)
-
+class Case(TreeCase):
     def run_tool(self, *args):
         """The tool, with the "/" of relative paths as its separator."""
         args = [a if a.startswith("/") or a.startswith("-") else a.replace("/", TOOL.sep)
@@ -274,6 +267,7 @@ class MalformedTest(Case):
 def main():
     global TOOL
     TOOL, rest = parse_args(sys.argv[1:])
+    TreeCase.tool = TOOL
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
 
 

@@ -4,6 +4,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import unittest
 
 BANNER = b"STRFORGE v1.00Converts string tables .tbl <-> .txt"
 INVALID = b'Invalid console parameters. Type "strforge.exe /?" for help screen.'
@@ -168,3 +169,20 @@ def batch_summary(files, converted, failed=(), missing=0, warnings="", checked=F
         if len(failed) > 3:
             line += f" and {len(failed) - 3:,} more"
     return line
+
+
+class TreeCase(unittest.TestCase):
+    """A test in a temporary tree of its own. `tool` is the executable under
+    test: a test file's main() sets it from its command line."""
+
+    tool = None
+
+    def setUp(self):
+        self.tree = Tree()
+        self.addCleanup(self.tree.close)
+
+    def p(self, rel=""):
+        return self.tool.path(self.tree.at(rel) if rel else self.tree.root)
+
+    def run_tool(self, *args):
+        return self.tool.run(args, cwd=self.tree.root)
