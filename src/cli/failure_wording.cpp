@@ -1,7 +1,5 @@
 #include "cli/failure_wording.h"
 
-#include <cstdio>
-
 #include "cli/diagnostics.h"
 #include "cli/po_problem.h"
 #include "cli/wording.h"
@@ -49,33 +47,10 @@ std::string TextPlace(const TblFailure& f) {
 }
 
 // "code page 1252 (windows-1252)".
-std::string PageName(const TblFailure& f) {
-  return "code page " + std::to_string(f.code_page->Number()) + " (" + f.code_page->Name() + ")";
-}
+std::string PageName(const TblFailure& f) { return CodePageName(f.code_page); }
 
-// "FC 6C": bytes in hexadecimal.
-std::string HexBytes(std::string_view bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (char c : bytes) {
-    if (!hex.empty()) hex += ' ';
-    hex += kDigits[static_cast<unsigned char>(c) >> 4];
-    hex += kDigits[static_cast<unsigned char>(c) & 15];
-  }
-  return hex;
-}
-
-// A character the code page cannot hold, by its number and itself, where
-// it shows: a control would steer the terminal.
 std::string NotInPage(const TblFailure& f) {
-  char number[16];
-  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(f.character));
-  const bool shows = f.character >= 0x20 && !(f.character >= 0x7F && f.character <= 0x9F);
-  const std::string shown = shows ? " (" + f.text_bytes + ")" : std::string();
-  return TextPlace(f) + "the character " + number + shown + " is not in " + PageName(f) +
-         ", so no byte of the table can stand for it, and nothing was imported; write the "
-         "byte it stands for as <n>, or import with /cp: naming the code page that the "
-         "game's release uses";
+  return TextPlace(f) + NotInCodePage(f.character, f.text_bytes, f.code_page);
 }
 
 // No default: a step added to the table does not compile until it is worded.

@@ -1,32 +1,11 @@
 #include "cli/po_problem.h"
 
-#include <cstdio>
-
 #include "cli/wording.h"
-#include "tbl/code_page.h"
 
 namespace strforge {
 namespace {
 
 std::string Quoted(std::string_view text) { return "\"" + PrintablePath(text) + "\""; }
-
-// "code page 1252 (windows-1252)".
-std::string PageName(const CodePage* page) {
-  if (!page) return "the code page";
-  return "code page " + std::to_string(page->Number()) + " (" + page->Name() + ")";
-}
-
-// "FC 6C": bytes in hexadecimal.
-std::string Hex(std::string_view bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (char c : bytes) {
-    if (!hex.empty()) hex += ' ';
-    hex += kDigits[static_cast<unsigned char>(c) >> 4];
-    hex += kDigits[static_cast<unsigned char>(c) & 15];
-  }
-  return hex;
-}
 
 std::string What(const PoProblem& p) {
   switch (p.fault) {
@@ -82,22 +61,13 @@ std::string What(const PoProblem& p) {
              Count(p.count, "message", "messages") + ", and this one is for entry " +
              p.detail + ", past the last index they can have, " + Grouped(p.count - 1);
     case PoFault::kNoMessages: return "the file holds no message; there is nothing to import";
-    case PoFault::kNotInPage: {
-      char number[16];
-      std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(p.character));
-      // A control would steer the terminal.
-      const bool shows = p.character >= 0x20 && !(p.character >= 0x7F && p.character <= 0x9F);
-      return std::string("the character ") + number + (shows ? " (" + p.detail + ")" : "") +
-             " is not in " + PageName(p.page) +
-             ", so no byte of the table can stand for it, and nothing was imported; write the "
-             "byte it stands for as <n>, or import with /cp: naming the code page that the "
-             "game's release uses";
-    }
+    case PoFault::kNotInPage:
+      return NotInCodePage(p.character, p.detail, p.page);
     case PoFault::kNotUtf8Text:
-      return std::string(p.detail.size() == 1 ? "the byte " : "the bytes ") + Hex(p.detail) +
+      return std::string(p.detail.size() == 1 ? "the byte " : "the bytes ") + HexBytes(p.detail) +
              ", which escapes of the PO format make, " +
              (p.detail.size() == 1 ? "is" : "are") + " not UTF-8, so no character of " +
-             PageName(p.page) +
+             CodePageName(p.page) +
              " stands for them, and nothing was imported; write the byte of the table as <n>";
   }
   return {};

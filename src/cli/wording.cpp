@@ -1,5 +1,9 @@
 #include "cli/wording.h"
 
+#include <cstdio>
+
+#include "tbl/code_page.h"
+
 namespace strforge {
 
 std::string Grouped(uint64_t n) {
@@ -55,6 +59,34 @@ std::string PrintablePath(std::string_view path) {
     }
   }
   return text;
+}
+
+std::string HexBytes(std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (char c : bytes) {
+    if (!hex.empty()) hex += ' ';
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 15];
+  }
+  return hex;
+}
+
+std::string CodePageName(const CodePage* page) {
+  if (!page) return "the code page";
+  return "code page " + std::to_string(page->Number()) + " (" + page->Name() + ")";
+}
+
+std::string NotInCodePage(char32_t character, std::string_view utf8, const CodePage* page) {
+  char number[16];
+  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(character));
+  const bool shows = character >= 0x20 && !(character >= 0x7F && character <= 0x9F);
+  std::string shown;
+  if (shows) shown.append(" (").append(utf8).append(")");
+  return std::string("the character ") + number + shown + " is not in " + CodePageName(page) +
+         ", so no byte of the table can stand for it, and nothing was imported; write the "
+         "byte it stands for as <n>, or import with /cp: naming the code page that the "
+         "game's release uses";
 }
 
 }  // namespace strforge

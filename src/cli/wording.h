@@ -8,6 +8,8 @@
 
 namespace strforge {
 
+class CodePage;
+
 // 2048 as "2,048".
 std::string Grouped(uint64_t n);
 // The grouped number, a blank, and `one` or `many` as the number takes.
@@ -25,5 +27,13 @@ std::string PrintablePath(std::string_view path);
 // in the quotes that keep it from a POSIX shell), "strforge.exe /i
 // \"dir\\*.tbl.txt\" destination".
 std::string TreeExample(bool exporting, char separator);
+// "FC 6C": bytes in hexadecimal.
+std::string HexBytes(std::string_view bytes);
+// "code page 1252 (windows-1252)"; "the code page" for none.
+std::string CodePageName(const CodePage* page);
+// Why an import stops at a character its code page cannot hold, named by
+// its number and by itself (`utf8`, its bytes) where it shows: a control
+// would steer the terminal.
+std::string NotInCodePage(char32_t character, std::string_view utf8, const CodePage* page);
 
 }  // namespace strforge
