@@ -36,7 +36,9 @@ static_assert(EveryStepOnce(kExportSteps) && EveryStepOnce(kImportSteps));
 
 }  // namespace
 
-const Direction kExport = {
+// Made when the program is built, so that the PO directions, which start
+// from copies of these two in another file, never copy them unmade.
+constinit const Direction kExport = {
     .steps = kExportSteps,
     // The examination has found the file: the load does not look again.
     .load = [](TTblFile& table, const SourcePath& tbl) { table.LoadFoundTbl(tbl.str()); },
@@ -72,7 +74,7 @@ const Direction kExport = {
     .batch_warning = [](const FilePair&) { return std::string(); },
 };
 
-const Direction kImport = {
+constinit const Direction kImport = {
     .steps = kImportSteps,
     .load = [](TTblFile& table, const SourcePath& txt) { table.LoadTxt(txt.str()); },
     .check = [](std::string_view txt, const TTblFile& table) {
