@@ -435,6 +435,31 @@ CASES = [
             'strforge: {tbl}: entry 0 (line 1) of 200,000 would begin at byte 400,002, '
             'past byte 65,535, the last that a 16-bit offset can name; nothing was '
             'written (code 9)'])),
+    ("bom_utf8_bad_in_last_piece_read",
+     lambda: b"\xef\xbb\xbf" + rows("é".encode(), 650000) + b"\0"
+        + b"a" * 900000 + b"\xff" + b"a" * M, [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark '
+            'of UTF-8, and the tool reads 8-bit bytes as they stand: entry 0 (line 1) '
+            "gets these 3 bytes in front of its text; harmless if the game's own text "
+            'begins so, otherwise save the file without a byte-order mark',
+            'strforge: {txt}: warning: line 650,001 begins with a NUL byte, which ends '
+            'the text: the table gets 650,000 entries, and the 1,948,577 bytes after the '
+            'NUL are not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 650,000 would begin at byte 1,300,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)']),
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark '
+            'of UTF-8, and the tool reads 8-bit bytes as they stand: entry 0 (line 1) '
+            "gets these 3 bytes in front of its text; harmless if the game's own text "
+            'begins so, otherwise save the file without a byte-order mark',
+            'strforge: {txt}: warning: line 650,001 begins with a NUL byte, which ends '
+            'the text: the table gets 650,000 entries, and the 1,528,764 bytes after the '
+            'NUL are not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 650,000 would begin at byte 1,300,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
     ("bom_utf16_big", lambda: b"\xff\xfe" + u16("ab\r\n" * 400000), [],
      Outcome(1, False, None, [
             'strforge: {txt}: the text file is UTF-16 little-endian text (it begins with '
