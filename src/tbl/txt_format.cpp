@@ -25,17 +25,44 @@ const char* NextReplacement(const char* p, const char* end) {
   return at == std::string_view::npos ? end : p + at;
 }
 
-// Where the last line that a table takes ends in `text`, after its CR,
-// once the CRs from `from` on, with the *breaks before, make up as many
-// lines; npos before. Any CR makes CR the line end of the whole text.
-size_t KeptLinesEnd(std::string_view text, size_t from, uint64_t* breaks) {
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  for (const char* p = Next(begin + from, end, '\r'); p < end; p = Next(p + 1, end, '\r')) {
-    if (++*breaks == kTblMostEntries) return static_cast<size_t>(p + 1 - begin);
+// Where the lines that a table takes end in the bytes read so far, found
+// as the bytes come.
+struct KeptLines {
+  // Whether lines may end at LF: the text holds no CR, so far, and the file
+  // can be read again, from its start, should one come later.
+  bool lf_may_end = false;
+  uint64_t crs = 0;
+  uint64_t lfs = 0;
+  char line_break = '\r';
+
+  // Where the last line that a table takes ends in `text`, after its line
+  // break, once the bytes from `from` on make up as many lines; npos
+  // before.
+  size_t End(std::string_view text, size_t from) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    for (const char* p = Next(begin + from, end, '\r'); p < end; p = Next(p + 1, end, '\r')) {
+      lf_may_end = false;
+      if (++crs == kTblMostEntries) {
+        line_break = '\r';
+        return static_cast<size_t>(p + 1 - begin);
+      }
+    }
+    if (!lf_may_end) return std::string_view::npos;
+    for (const char* p = Next(begin + from, end, '\n'); p < end; p = Next(p + 1, end, '\n')) {
+      if (++lfs < kTblMostEntries) continue;
+      // Unless a NUL ended the text before; then it is read whole.
+      lf_may_end = false;
+      const size_t kept_end = static_cast<size_t>(p + 1 - begin);
+      for (const char* nul = Next(begin + 1, p, '\0'); nul < p; nul = Next(nul + 1, p, '\0')) {
+        if (nul[-1] == '\n') return std::string_view::npos;
+      }
+      line_break = '\n';
+      return kept_end;
+    }
+    return std::string_view::npos;
   }
-  return std::string_view::npos;
-}
+};
 
 }  // namespace
 
@@ -103,37 +130,54 @@ bool TTblFile::LoadTxt(const std::string& path) {
   // The bytes up to the end of the text, or, where that is further, up to
   // the end of the last line a table takes.
   std::string bytes;
-  size_t kept_end = std::string::npos;
-  uint64_t breaks = 0;
-  while (read.Room() > 0) {
-    const size_t from = bytes.size();
-    bytes.resize(from + read.Room());
-    size_t got = 0;
-    if (!read.Read(bytes.data() + from, bytes.size() - from, &got)) failed();
-    bytes.resize(from + got);
-    if (TxtCodePage || read.Stopped()) continue;
-    kept_end = KeptLinesEnd(bytes, from, &breaks);
-    if (kept_end != std::string::npos) break;
-  }
   TxtFindings found;
-  found.file_size = read.Size();
   std::vector<std::string_view> lines;
-  if (kept_end != std::string::npos) {
-    // The lines after those are cut as they come and let go.
-    lines = SplitTxtLines(std::string_view(bytes).substr(0, kept_end), &found);
-    TxtLinesPast past(&found, lines.size(), kept_end, '\r');
-    past.Add(std::string_view(bytes).substr(kept_end));
-    std::string piece(kTxtPiece, '\0');
+  size_t kept_end = std::string::npos;
+  KeptLines kept{.lf_may_end = file->HasSize()};
+  for (;;) {
     while (read.Room() > 0) {
+      const size_t from = bytes.size();
+      bytes.resize(from + read.Room());
+      size_t got = 0;
+      if (!read.Read(bytes.data() + from, bytes.size() - from, &got)) failed();
+      bytes.resize(from + got);
+      if (TxtCodePage || read.Stopped()) continue;
+      kept_end = kept.End(bytes, from);
+      if (kept_end != std::string::npos) break;
+    }
+    if (kept_end == std::string::npos) {
+      if (!read.Finish()) failed();
+      break;
+    }
+    // The lines after those are cut as they come and let go. Lines that
+    // end at LF do so only while no CR comes.
+    lines = SplitTxtLines(std::string_view(bytes).substr(0, kept_end), &found);
+    TxtLinesPast past(&found, lines.size(), kept_end, kept.line_break);
+    bool cr_came = false;
+    auto add = [&](std::string_view piece) {
+      cr_came = kept.line_break == '\n' && piece.find('\r') != std::string_view::npos;
+      if (!cr_came) past.Add(piece);
+    };
+    add(std::string_view(bytes).substr(kept_end));
+    std::string piece(kTxtPiece, '\0');
+    while (!cr_came && read.Room() > 0) {
       size_t got = 0;
       if (!read.Read(piece.data(), piece.size(), &got)) failed();
-      past.Add(std::string_view(piece).substr(0, got));
+      add(std::string_view(piece).substr(0, got));
     }
-    if (!read.Finish()) failed();
-    past.End(read.Size());
-    found.file_size = read.Size();
-  } else if (!read.Finish()) {
-    failed();
+    if (!cr_came) {
+      if (!read.Finish()) failed();
+      past.End(read.Size());
+      found.file_size = read.Size();
+      break;
+    }
+    // A CR after all: every line ends at CR, the first one too.
+    if (!read.Rewind()) failed();
+    kept = KeptLines();
+    kept_end = std::string::npos;
+    lines.clear();
+    found = TxtFindings();
+    std::string().swap(bytes);
   }
   const uint64_t size = read.Size();
   failure.file_size = size;

@@ -16,8 +16,15 @@ constexpr size_t kDrainPiece = size_t{64} << 10;
 }  // namespace
 
 TxtRead::TxtRead(InputFile& file) : file_(file), has_size_(file.HasSize()) {
+  if (has_size_) size_ = file.Size();
+  Start();
+}
+
+void TxtRead::Start() {
+  at_ = 0;
+  error_ = 0;
+  ended_in_piece_ = ended_in_stream_piece_ = stream_done_ = stopped_ = false;
   if (has_size_) {
-    size_ = file.Size();
     piece_end_ = std::min<uint64_t>(size_, kTxtFirstRead);
     stopped_ = size_ == 0;
   } else {
@@ -94,6 +101,12 @@ bool TxtRead::Pull(char* into, size_t count, size_t* got) {
 
 bool TxtRead::Read(char* into, size_t count, size_t* got) {
   return Pull(into, std::min(count, Room()), got);
+}
+
+bool TxtRead::Rewind() {
+  if (!file_.Rewind()) return false;
+  Start();
+  return true;
 }
 
 bool TxtRead::Finish() {

@@ -32,6 +32,8 @@ class TxtRead {
   // For a stream: reads on, unkept, to where its size is known. False when
   // a read failed.
   bool Finish();
+  // Reads the file again from its first byte; false where it cannot.
+  bool Rewind();
 
   // The size the load goes by: the file's, or every byte a stream gave.
   uint64_t Size() const { return has_size_ ? size_ : at_; }
@@ -39,6 +41,7 @@ class TxtRead {
   SysError Error() const { return error_; }
 
  private:
+  void Start();
   uint64_t Boundary() const;
   // Reads into `into` and moves the pieces on; false when a read failed.
   bool Pull(char* into, size_t count, size_t* got);

@@ -328,7 +328,8 @@ CASES = [
             'which an export writes between entries and other tools keep',
             'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
             'past byte 65,535, the last that a 16-bit offset can name; nothing was '
-            'written (code 9)'])),
+            'written (code 9)']),
+     SAME),
     ("lf_only_cap_plus_one", lambda: rows(b"ab", N + 1, b"\n"), [],
      Outcome(1, True, None, [
             'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
@@ -338,6 +339,137 @@ CASES = [
             'strforge: {tbl}: entry 0 (line 1) of 32,767 would begin at byte 65,536, past '
             'byte 65,535, the last that a 16-bit offset can name; nothing was written '
             '(code 9)'])),
+    ("lf_nul_end_past", lambda: rows(b"ab", 400000, b"\n") + b"\0" + rows(b"junk", 300000, b"\n"),
+        [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 400,000 entries, one a line; give it back CR LF line ends, '
+            'which an export writes between entries and other tools keep',
+            'strforge: {txt}: warning: line 400,001 begins with a NUL byte, which ends '
+            'the text: the table gets 400,000 entries, and the 1,500,000 bytes after the '
+            'NUL are not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)']),
+     SAME),
+    ("lf_nul_end_then_cr",
+     lambda: rows(b"ab", 400000, b"\n") + b"\0" + rows(b"junk", 300000, b"\n") + b"\r", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the '
+            'next CR; lines end with CR LF, and an LF that belongs in an entry is written '
+            '<10>',
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the '
+            'entry: the last 1,500,001 bytes of its line, from the NUL on, are dropped; '
+            'remove the NUL, or write <0> where the entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 1,200,000 bytes long, more '
+            'than the 65,535 that the format holds in its last entry; nothing was written '
+            '(code 9)'])),
+    ("lf_nul_before_cap_big", lambda: rows(b"ab", 100, b"\n") + b"\0" + rows(b"ab", 400000, b"\n"),
+        [],
+     Outcome(0, True, '41df6b43b49e1953e34f3963fcba7c7a388c1050d9a9643e2fd31d2bae884169', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 100 entries, one a line; give it back CR LF line ends, which '
+            'an export writes between entries and other tools keep',
+            'strforge: {txt}: warning: line 101 begins with a NUL byte, which ends the '
+            'text: the table gets 100 entries, and the 1,200,000 bytes after the NUL are '
+            'not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: 2 warnings about 1 file'])),
+    ("lf_cr_in_first_piece", lambda: rows(b"ab", 40000, b"\n") + b"\r" + rows(b"ab", 400000, b"\n"),
+        [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the '
+            'next CR; lines end with CR LF, and an LF that belongs in an entry is written '
+            '<10>',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the '
+            'next CR; lines end with CR LF, and an LF that belongs in an entry is written '
+            '<10>',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 120,006, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written '
+            '(code 9)'])),
+    ("lf_cr_late", lambda: rows(b"ab", 400000, b"\n") + b"\r" + rows(b"ab", 400000, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the '
+            'next CR; lines end with CR LF, and an LF that belongs in an entry is written '
+            '<10>',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the '
+            'next CR; lines end with CR LF, and an LF that belongs in an entry is written '
+            '<10>',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 1,200,006, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written '
+            '(code 9)']),
+     SAME),
+    ("lf_bom_utf8", lambda: b"\xef\xbb\xbf" + rows("é".encode(), 400000, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark '
+            'of UTF-8, and is UTF-8 throughout: it was saved as UTF-8, and the tool reads '
+            '8-bit bytes as they stand, so entry 0 (line 1) gets these 3 bytes in front '
+            'of its text, and each of its 400,000 letters outside ASCII the 2 to 4 bytes '
+            "of its UTF-8 form; import it with /cp: naming the game's code page (such as "
+            '/cp:1252), or save it in that code page ("ANSI" in Notepad)',
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 400,000 entries, one a line; give it back CR LF line ends, '
+            'which an export writes between entries and other tools keep',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("lf_escapes_past", lambda: rows(b"ab", N, b"\n") + rows(b"<<60>65>", 4, b"\n")
+        + rows(b"ab", 300000, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 332,770 entries, one a line; give it back CR LF line ends, '
+            'which an export writes between entries and other tools keep',
+            'strforge: {tbl}: entry 0 (line 1) of 332,770 would begin at byte 665,542, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("lf_empty_past", lambda: rows(b"", 600000, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 600,000 entries, one a line; give it back CR LF line ends, '
+            'which an export writes between entries and other tools keep',
+            'strforge: {txt}: warning: entry 0 (line 1) is empty: offsets 0 and 1 of the '
+            '.tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: entry 1 (line 2) is empty: offsets 1 and 2 of the '
+            '.tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: entry 2 (line 3) is empty: offsets 2 and 3 of the '
+            '.tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: 599,996 more entries like these, up to entry '
+            '599,998 (line 599,999)',
+            'strforge: {txt}: warning: entry 599,999 (line 600,000), the last, is empty: '
+            'offset 599,999 of the .tbl comes out equal to its size, which the tool '
+            'refuses to read back (code 3)',
+            'strforge: {tbl}: entry 0 (line 1) of 600,000 would begin at byte 1,200,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("lf_nul_mid_past", lambda: rows(b"ab\0c", 300000, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 300,000 entries, one a line; give it back CR LF line ends, '
+            'which an export writes between entries and other tools keep',
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the '
+            'entry: the last 2 bytes of its line, from the NUL on, are dropped; remove '
+            'the NUL, or write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a NUL byte, which ends the '
+            'entry: the last 2 bytes of its line, from the NUL on, are dropped; remove '
+            'the NUL, or write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 2 (line 3) holds a NUL byte, which ends the '
+            'entry: the last 2 bytes of its line, from the NUL on, are dropped; remove '
+            'the NUL, or write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: 299,997 more entries like these, up to entry '
+            '299,999 (line 300,000)',
+            'strforge: {tbl}: entry 0 (line 1) of 300,000 would begin at byte 600,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
     ("no_break_big", lambda: b"a" * 1500000, [],
      Outcome(1, True, None, [
             'strforge: {tbl}: entry 0 (line 1), the last, is 1,500,000 bytes long, more '
