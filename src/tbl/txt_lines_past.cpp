@@ -5,6 +5,15 @@
 #include "tbl/codec.h"
 
 namespace strforge {
+namespace {
+
+// The first `c` in [p, end), or end.
+const char* Next(const char* p, const char* end, char c) {
+  const void* found = std::memchr(p, c, static_cast<size_t>(end - p));
+  return found ? static_cast<const char*>(found) : end;
+}
+
+}  // namespace
 
 void NotePastLine(std::string_view line, uint64_t index, uint64_t* pending_empty,
                   TxtFindings* findings) {
@@ -61,6 +70,9 @@ void TxtLinesPast::Add(std::string_view bytes) {
 
   const char* p = bytes.data();
   const char* end = p + bytes.size();
+  // NULs are looked for through the piece at once, and again only past a
+  // line that holds one.
+  const char* nul = Next(p, end, '\0');
   while (p < end && !ended_) {
     if (skip_lf_) {
       skip_lf_ = false;
@@ -70,31 +82,37 @@ void TxtLinesPast::Add(std::string_view bytes) {
         continue;
       }
     }
+    bool began_here = false;
     if (!in_line_) {
       if (*p == '\0') {
         ended_ = true;
         text_end_ = at_;
         break;
       }
-      in_line_ = true;
+      in_line_ = began_here = true;
       ++count_;
     }
-    const char* brk = static_cast<const char*>(std::memchr(p, line_break_, end - p));
-    const char* content_end = brk ? brk : end;
+    const char* brk = Next(p, end, line_break_);
+    if (nul < p) nul = Next(p, end, '\0');
+    const char* kept_end = brk;
     if (in_nul_) {
-      nul_bytes_ += static_cast<uint64_t>(content_end - p);
-    } else {
-      const char* nul = static_cast<const char*>(std::memchr(p, '\0', content_end - p));
-      line_.append(p, (nul ? nul : content_end) - p);
-      if (nul) {
-        in_nul_ = true;
-        nul_bytes_ = static_cast<uint64_t>(content_end - nul);
-      }
+      nul_bytes_ += static_cast<uint64_t>(brk - p);
+      kept_end = p;
+    } else if (nul < brk) {
+      in_nul_ = true;
+      nul_bytes_ = static_cast<uint64_t>(brk - nul);
+      kept_end = nul;
     }
-    at_ += static_cast<uint64_t>(content_end - p);
-    p = content_end;
-    if (brk) {
-      EndLine();
+    if (brk < end && began_here) {
+      // The whole line is in this piece: it is looked at where it stands.
+      EndLine(std::string_view(p, static_cast<size_t>(kept_end - p)));
+    } else {
+      line_.append(p, static_cast<size_t>(kept_end - p));
+      if (brk < end) EndLine(line_);
+    }
+    at_ += static_cast<uint64_t>(brk - p);
+    p = brk;
+    if (brk < end) {
       ++p;
       ++at_;
       skip_lf_ = line_break_ == '\r';
@@ -102,12 +120,12 @@ void TxtLinesPast::Add(std::string_view bytes) {
   }
 }
 
-void TxtLinesPast::EndLine() {
+void TxtLinesPast::EndLine(std::string_view line) {
   const uint64_t index = count_ - 1;
   if (in_nul_) findings_.nul_in_line.Add(index, nul_bytes_);
-  NotePastLine(line_, index, &pending_empty_, &findings_);
-  if (line_.find('\n') != std::string::npos) findings_.lone_lf.Add(index);
-  if (line_.find(kUtf8Replacement) != std::string::npos) findings_.replacement.Add(index);
+  NotePastLine(line, index, &pending_empty_, &findings_);
+  if (line.find('\n') != std::string_view::npos) findings_.lone_lf.Add(index);
+  if (line.find(kUtf8Replacement) != std::string_view::npos) findings_.replacement.Add(index);
   line_.clear();
   in_nul_ = false;
   nul_bytes_ = 0;
@@ -123,7 +141,7 @@ void TxtLinesPast::End(uint64_t file_size) {
       findings_.utf8_text = false;
     }
   }
-  if (in_line_) EndLine();
+  if (in_line_) EndLine(line_);
   findings_.last_empty_past = pending_empty_ != 0;
   if (ended_) {
     findings_.nul_end_line = count_;

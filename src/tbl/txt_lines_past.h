@@ -33,7 +33,8 @@ class TxtLinesPast {
   void End(uint64_t file_size);
 
  private:
-  void EndLine();
+  // Notes the line that ends, `line` its text up to a NUL.
+  void EndLine(std::string_view line);
 
   TxtFindings& findings_;
   const char line_break_;
