@@ -391,6 +391,15 @@ CASES = [
             'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 120,006, past '
             'byte 65,535, the last that a 16-bit offset can name; nothing was written '
             '(code 9)'])),
+    ("cr_first_then_lf_big", lambda: b"a\r" + rows(b"ab", 400000, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 1 (line 2) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the '
+            'next CR; lines end with CR LF, and an LF that belongs in an entry is written '
+            '<10>',
+            'strforge: {tbl}: entry 1 (line 2), the last, is 1,200,000 bytes long, more '
+            'than the 65,535 that the format holds in its last entry; nothing was written '
+            '(code 9)'])),
     ("lf_cr_late", lambda: rows(b"ab", 400000, b"\n") + b"\r" + rows(b"ab", 400000, b"\n"), [],
      Outcome(1, True, None, [
             'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does '
@@ -448,6 +457,26 @@ CASES = [
             'offset 599,999 of the .tbl comes out equal to its size, which the tool '
             'refuses to read back (code 3)',
             'strforge: {tbl}: entry 0 (line 1) of 600,000 would begin at byte 1,200,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("lf_empty_past_big", lambda: rows(b"ab", 400000, b"\n") + rows(b"", 5, b"\n") + b"x", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 400,006 entries, one a line; give it back CR LF line ends, '
+            'which an export writes between entries and other tools keep',
+            'strforge: {txt}: warning: entry 400,000 (line 400,001) is empty: offsets '
+            '400,000 and 400,001 of the .tbl come out equal, which the tool refuses to '
+            'read back (code 2)',
+            'strforge: {txt}: warning: entry 400,001 (line 400,002) is empty: offsets '
+            '400,001 and 400,002 of the .tbl come out equal, which the tool refuses to '
+            'read back (code 2)',
+            'strforge: {txt}: warning: entry 400,002 (line 400,003) is empty: offsets '
+            '400,002 and 400,003 of the .tbl come out equal, which the tool refuses to '
+            'read back (code 2)',
+            'strforge: {txt}: warning: 2 more entries like these, up to entry 400,004 '
+            '(line 400,005)',
+            'strforge: {tbl}: entry 0 (line 1) of 400,006 would begin at byte 800,014, '
             'past byte 65,535, the last that a 16-bit offset can name; nothing was '
             'written (code 9)'])),
     ("lf_nul_mid_past", lambda: rows(b"ab\0c", 300000, b"\n"), [],
