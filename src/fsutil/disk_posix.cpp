@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -89,9 +90,26 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 bool LinkUnnamed(int fd, const std::string& target) {
+  // Linking the descriptor itself saves the walk through /proc's magic
+  // link, about a tenth of a new file's cost. Kernels before 6.10 allow it
+  // only with a privilege and say ENOENT (or EPERM) without one: once
+  // /proc then links where it did not, this process links through /proc.
+  static std::atomic<bool> descriptor_links{true};
+  if (descriptor_links.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+  }
+  const int reason = errno;
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  return linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    descriptor_links.store(false, std::memory_order_relaxed);
+    return true;
+  }
+  // Neither way: the reason of the first, where it was tried, is the one
+  // that counts (a directory gone), unless /proc tells of more.
+  if (errno == ENOENT && descriptor_links.load(std::memory_order_relaxed)) errno = reason;
+  return false;
 }
 
 namespace {

@@ -30,8 +30,8 @@ bool WriteAll(int fd, std::string_view bytes, SysError* error);
 // The directory part of `path`, with its "/", or "" for a bare name.
 std::string DirectoryOf(const std::string& path);
 
-// Gives the unnamed file `fd` the name `target`. Linking through /proc
-// needs no privilege, unlike AT_EMPTY_PATH.
+// Gives the unnamed file `fd` the name `target`: the descriptor itself is
+// linked where the kernel allows it, else its entry in /proc.
 bool LinkUnnamed(int fd, const std::string& target);
 
 // The saves prepared early: unnamed files that hold the bytes of a later
