@@ -30,6 +30,10 @@ bool WriteAll(int fd, std::string_view bytes, SysError* error);
 // The directory part of `path`, with its "/", or "" for a bare name.
 std::string DirectoryOf(const std::string& path);
 
+// Opens a new unnamed file for writing in the directory of `path`; -1,
+// with errno, where none can be made there.
+int OpenUnnamedBeside(const std::string& path);
+
 // Gives the unnamed file `fd` the name `target`: the descriptor itself is
 // linked where the kernel allows it, else its entry in /proc.
 bool LinkUnnamed(int fd, const std::string& target);

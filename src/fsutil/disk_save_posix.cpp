@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "fsutil/directories_posix.h"
 #include "fsutil/disk_posix.h"
 #include "fsutil/disk_save.h"
 #include "fsutil/interruption.h"
@@ -137,7 +138,8 @@ bool ExamineOwnDescriptor(int fd, Handle* h, SysError* error) {
 // access asked for; non-blocking, so that a FIFO without a reader fails
 // instead of waiting. -1 with errno on failure.
 int OpenDestination(const Handle& h, bool follow) {
-  return open(h.path().c_str(), h.flags | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+  const At at = AtOf(h.path());
+  return openat(at.dir, at.name, h.flags | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
 }
 
 // The examination behind a symbolic link at the path.
@@ -168,8 +170,7 @@ bool ExamineLink(Handle* h, SysError* error) {
 // directory that moves. Where linking fails for want of /proc or of the
 // right, *works becomes false, and this run uses it no more.
 save::Outcome LinkIn(const Handle& h, std::string_view bytes, SysError* error, bool* works) {
-  const std::string dir = DirectoryOf(h.target);
-  int fd = open(dir.empty() ? "." : dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  const int fd = OpenUnnamedBeside(h.target);
   if (fd < 0) return save::Outcome::kCannotHere;
   if (!WriteAll(fd, bytes, error)) {
     close(fd);  // the unnamed file goes with it
