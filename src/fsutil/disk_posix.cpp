@@ -138,7 +138,10 @@ class PosixDisk : public Disk {
   }
 
   bool MakeDirectory(const std::string& path, SysError* error) override {
-    if (mkdir(path.c_str(), 0777) == 0) return true;
+    if (mkdir(path.c_str(), 0777) == 0) {
+      saves_.Made(path);
+      return true;
+    }
     *error = errno;
     return false;
   }

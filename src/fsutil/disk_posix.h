@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fsutil/disk.h"
+#include "fsutil/made_directories_posix.h"
 
 namespace strforge::posix {
 
@@ -95,6 +96,8 @@ class Saves {
     return prepared_.Prepare(path, bytes);
   }
   bool SavedOver(const FileId& id) const { return saved_over_.count(id) != 0; }
+  // The disk made the directory at `path`.
+  void Made(const std::string& path) { made_.Made(path); }
 
  private:
   const std::function<void(int, std::string_view)> before_write_through_;
@@ -104,6 +107,7 @@ class Saves {
   // new file would be written twice: RenameOver is used from then on.
   bool link_in_works_ = true;
   PreparedFiles prepared_;
+  MadeDirectories made_;
 };
 
 }  // namespace strforge::posix

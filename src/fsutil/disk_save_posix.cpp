@@ -330,6 +330,9 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
   }
   auto h = std::make_unique<Handle>(path, access);
   h->flags = (access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY) | O_CLOEXEC;
+  // In a directory that this disk made, only what it put there stands.
+  const bool nothing_there = made_.NothingAt(path);
+  made_.Put(path);
   if (ticket) {
     // The link is refused where anything stands at the path, even a link
     // to nothing: where it is made, nothing stood there, and LinkIn would
@@ -341,6 +344,7 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
     }
     if (prepared >= 0) close(prepared);  // whatever refused it, the save in order meets
   }
+  if (nothing_there) return h;
   // A link is seen as one (ELOOP), not followed: its chain is looked at first.
   const int fd = OpenDestination(*h, /*follow=*/false);
   if (fd < 0 && errno == ENOENT) return h;  // nothing there yet
@@ -365,6 +369,7 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
     return false;
   }
   if (h.existing()) saved_over_.insert(h.existing()->id);
+  made_.Put(h.target);
   const bool link_in_works = link_in_works_;
   const bool over = prepared_.Over();
   auto save_once = [&] {

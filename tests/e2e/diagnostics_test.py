@@ -387,6 +387,23 @@ class RefusedSaveTest(Case):
                            1, files=expected)
                 self.assertTrue(os.path.islink(self.tree.at("out/" + second)))
 
+    def test_one_name_twice_in_a_tree_the_run_makes(self):
+        # The directories are new, made by the run itself: the second save
+        # to a name still finds the file that the first one put there,
+        # whether threads prepared either one early or not (a few runs).
+        self.tree.write("in/sub/a.tbl", b"a")
+        self.tree.write("in/sub/a.tbl.txt", b"b")
+        refused = WRITTEN_BEFORE.format(self.p("out/sub/a.tbl"), self.p("in/sub/a.tbl"),
+                                        self.p("in/sub/a.tbl.txt"), 6)
+        for attempt in range(5):
+            with self.subTest(attempt=attempt):
+                shutil.rmtree(self.tree.at("out"), ignore_errors=True)
+                rc, out, err = self.run_tool("/i", self.rel("in/*"), "out")
+                self.assertEqual(rc, 1, err)
+                self.assertIn(refused, self.diagnostics(err, rc))
+                self.assertEqual(os.listdir(self.tree.at("out/sub")), ["a.tbl"])
+                self.assertEqual(self.tree.read("out/sub/a.tbl"), tbl(b"a"))
+
 
 class WarningTest(Case):
     """Warnings change nothing else: the same report lines, the same files,
