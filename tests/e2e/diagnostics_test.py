@@ -597,6 +597,34 @@ class RunWarningTest(Case):
                     self.check([mode, name, "out"], [missing(name)], warnings,
                                TOOL.code(False), report=False)
 
+    def test_a_file_that_a_path_too_long_names(self):
+        # Directories of short names, a file at the end whose whole path is
+        # past the limit: the file exists and is still out of reach, even
+        # where its directory alone can be opened.
+        if TOOL.wine:
+            self.skipTest("Windows paths are shorter than any directory of this test")
+        for extra in (1, 10):
+            with self.subTest(extra=extra):
+                self.reset()
+                dir = self.p("")
+                while len(dir) + 100 < path_limit():
+                    dir = os.path.join(dir, "d" * 99)
+                os.makedirs(dir)
+                name = os.path.join(dir, "n" * (path_limit() + extra - len(dir) - 5) + ".tbl")
+                self.assertEqual(len(name), path_limit() + extra)
+                fd = os.open(dir, os.O_RDONLY)
+                try:
+                    out = os.open(os.path.basename(name), os.O_WRONLY | os.O_CREAT, dir_fd=fd)
+                    os.write(out, tbl(b"x"))
+                    os.close(out)
+                finally:
+                    os.close(fd)
+                warnings = [f"{name}: warning: the path is {len(name):,} bytes long, longer than "
+                            f"the {path_limit():,} bytes this build can open",
+                            summary(1, files=1)]
+                self.check(["/e", name, "out"], [missing(name)], warnings, TOOL.code(False),
+                           report=False)
+
     def test_both_streams_in_one_pipe_keep_the_order_of_events(self):
         self.tree.write("in/a.tbl", tbl(b"plain"))
         self.tree.write("in/b.tbl", tbl(b"<1>"))
