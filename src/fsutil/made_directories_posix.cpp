@@ -26,6 +26,7 @@ bool ExactNames(const std::string& path) {
       case XFS_SUPER_MAGIC:
       case BTRFS_SUPER_MAGIC:
       case F2FS_SUPER_MAGIC:
+      case OVERLAYFS_SUPER_MAGIC:  // a container's: its layers fold no case
         break;
       default:
         exact = false;
