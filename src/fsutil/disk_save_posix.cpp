@@ -331,8 +331,7 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
   auto h = std::make_unique<Handle>(path, access);
   h->flags = (access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY) | O_CLOEXEC;
   // In a directory that this disk made, only what it put there stands.
-  const bool nothing_there = made_.NothingAt(path);
-  made_.Put(path);
+  const bool nothing_there = made_.Claim(path);
   if (ticket) {
     // The link is refused where anything stands at the path, even a link
     // to nothing: where it is made, nothing stood there, and LinkIn would
@@ -369,7 +368,7 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
     return false;
   }
   if (h.existing()) saved_over_.insert(h.existing()->id);
-  made_.Put(h.target);
+  if (h.target != h.path()) made_.Claim(h.target);
   const bool link_in_works = link_in_works_;
   const bool over = prepared_.Over();
   auto save_once = [&] {
