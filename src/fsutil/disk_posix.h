@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fsutil/disk.h"
+#include "fsutil/made_directories_posix.h"
 
 namespace strforge::posix {
 
@@ -30,8 +31,12 @@ bool WriteAll(int fd, std::string_view bytes, SysError* error);
 // The directory part of `path`, with its "/", or "" for a bare name.
 std::string DirectoryOf(const std::string& path);
 
-// Gives the unnamed file `fd` the name `target`. Linking through /proc
-// needs no privilege, unlike AT_EMPTY_PATH.
+// Opens a new unnamed file for writing in the directory of `path`; -1,
+// with errno, where none can be made there.
+int OpenUnnamedBeside(const std::string& path);
+
+// Gives the unnamed file `fd` the name `target`: the descriptor itself is
+// linked where the kernel allows it, else its entry in /proc.
 bool LinkUnnamed(int fd, const std::string& target);
 
 // The saves prepared early: unnamed files that hold the bytes of a later
@@ -91,6 +96,8 @@ class Saves {
     return prepared_.Prepare(path, bytes);
   }
   bool SavedOver(const FileId& id) const { return saved_over_.count(id) != 0; }
+  // The disk made the directory at `path`.
+  void Made(const std::string& path) { made_.Made(path); }
 
  private:
   const std::function<void(int, std::string_view)> before_write_through_;
@@ -100,6 +107,7 @@ class Saves {
   // new file would be written twice: RenameOver is used from then on.
   bool link_in_works_ = true;
   PreparedFiles prepared_;
+  MadeDirectories made_;
 };
 
 }  // namespace strforge::posix

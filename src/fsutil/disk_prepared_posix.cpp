@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "fsutil/directories_posix.h"
 #include "fsutil/disk_posix.h"
 
 namespace strforge::posix {
@@ -44,9 +45,9 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
   int fd = -1;
   bool failed = false;
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
-    const std::string dir = DirectoryOf(path);
-    fd = open(dir.empty() ? "." : dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  const At at = AtOf(path);
+  if (fstatat(at.dir, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+    fd = OpenUnnamedBeside(path);
     // A directory that the batch has yet to make is no failure: that
     // file is saved in order.
     if (fd < 0 && errno != ENOENT) failed = true;

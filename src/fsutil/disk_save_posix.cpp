@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "fsutil/directories_posix.h"
 #include "fsutil/disk_posix.h"
 #include "fsutil/disk_save.h"
 #include "fsutil/interruption.h"
@@ -113,6 +114,7 @@ class Handle : public SaveHandle {
   int fd = -1;                  // the file as the examination opened it
   int own = -1;                 // kOwnDescriptor: the process's, not closed here
   int prepared = -1;            // a prepared file that took the name, to be confirmed
+  bool unlooked = false;        // in a directory the disk made: nothing looked at yet
 };
 
 // The process's descriptor `fd`, when it is open for writing. Its access
@@ -137,7 +139,8 @@ bool ExamineOwnDescriptor(int fd, Handle* h, SysError* error) {
 // access asked for; non-blocking, so that a FIFO without a reader fails
 // instead of waiting. -1 with errno on failure.
 int OpenDestination(const Handle& h, bool follow) {
-  return open(h.path().c_str(), h.flags | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+  const At at = AtOf(h.path());
+  return openat(at.dir, at.name, h.flags | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
 }
 
 // The examination behind a symbolic link at the path.
@@ -167,16 +170,17 @@ bool ExamineLink(Handle* h, SysError* error) {
 // temporary name is ever seen, and nothing is left behind by a crash or a
 // directory that moves. Where linking fails for want of /proc or of the
 // right, *works becomes false, and this run uses it no more.
-save::Outcome LinkIn(const Handle& h, std::string_view bytes, SysError* error, bool* works) {
-  const std::string dir = DirectoryOf(h.target);
-  int fd = open(dir.empty() ? "." : dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+save::Outcome LinkIn(const Handle& h, std::string_view bytes, SysError* error, bool* works,
+                     bool* taken) {
+  const int fd = OpenUnnamedBeside(h.target);
   if (fd < 0) return save::Outcome::kCannotHere;
   if (!WriteAll(fd, bytes, error)) {
     close(fd);  // the unnamed file goes with it
     return save::Outcome::kFailed;
   }
   if (!LinkUnnamed(fd, h.target)) {
-    if (errno != EEXIST) *works = false;  // else the name was taken meanwhile
+    *taken = errno == EEXIST;  // meanwhile
+    if (!*taken) *works = false;
     close(fd);
     return save::Outcome::kCannotHere;
   }
@@ -319,6 +323,23 @@ save::Outcome WriteThrough(const Handle& h, std::string_view bytes, SysError* er
   return WriteAll(h.own, bytes, error) ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
+// Looks at what stands at the handle's path and opens it as its save will
+// need; false, with the reason, where nothing can be saved there.
+bool Look(Handle* h, SysError* error) {
+  // A link is seen as one (ELOOP), not followed: its chain is looked at first.
+  const int fd = OpenDestination(*h, /*follow=*/false);
+  if (fd < 0 && errno == ENOENT) return true;  // nothing there yet
+  if (fd < 0 && errno == ELOOP) return ExamineLink(h, error);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    *error = errno;  // a directory, no access, a FIFO without a reader, ...
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  h->Opened(fd, st, /*behind_link=*/false);
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess access,
@@ -329,6 +350,8 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
   }
   auto h = std::make_unique<Handle>(path, access);
   h->flags = (access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY) | O_CLOEXEC;
+  // In a directory that this disk made, only what it put there stands.
+  const bool nothing_there = made_.Claim(path);
   if (ticket) {
     // The link is refused where anything stands at the path, even a link
     // to nothing: where it is made, nothing stood there, and LinkIn would
@@ -340,18 +363,8 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
     }
     if (prepared >= 0) close(prepared);  // whatever refused it, the save in order meets
   }
-  // A link is seen as one (ELOOP), not followed: its chain is looked at first.
-  const int fd = OpenDestination(*h, /*follow=*/false);
-  if (fd < 0 && errno == ENOENT) return h;  // nothing there yet
-  if (fd < 0 && errno == ELOOP) return ExamineLink(h.get(), error) ? std::move(h) : nullptr;
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    *error = errno;  // a directory, no access, a FIFO without a reader, ...
-    if (fd >= 0) close(fd);
-    return nullptr;
-  }
-  h->Opened(fd, st, /*behind_link=*/false);
-  return h;
+  h->unlooked = nothing_there;
+  return nothing_there || Look(h.get(), error) ? std::move(h) : nullptr;
 }
 
 bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
@@ -364,14 +377,23 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
     return false;
   }
   if (h.existing()) saved_over_.insert(h.existing()->id);
+  if (h.target != h.path()) made_.Claim(h.target);
   const bool link_in_works = link_in_works_;
   const bool over = prepared_.Over();
-  auto save_once = [&] {
+  auto save_once = [&](auto& self) -> bool {
     const save::Plan plan = save::ChooseSave(h.found, link_in_works_);
     return save::FollowPlan(plan, [&](save::Method method, SysError* reason) {
       switch (method) {
-        case save::Method::kLinkIn:
-          return LinkIn(h, bytes, reason, &link_in_works_);
+        case save::Method::kLinkIn: {
+          bool taken = false;
+          const save::Outcome outcome = LinkIn(h, bytes, reason, &link_in_works_, &taken);
+          if (!taken || !std::exchange(h.unlooked, false)) return outcome;
+          // Another program put something there since the disk made the
+          // directory: what stands there is saved as if looked at before.
+          if (!Look(&h, reason)) return save::Outcome::kFailed;
+          if (h.existing()) saved_over_.insert(h.existing()->id);
+          return self(self) ? save::Outcome::kSaved : save::Outcome::kFailed;
+        }
         case save::Method::kRenameOver:
           return RenameOver(h, bytes, reason);
         case save::Method::kOverwriteInPlace:
@@ -385,7 +407,7 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
       return WriteInPlace(&h, bytes, reason);
     }, error);
   };
-  bool saved = save_once();
+  bool saved = save_once(save_once);
   // Prepared files may have taken, during this save, space that the batch
   // in order would have had (even one under way when preparing stopped,
   // or begun by a worker while this save ran): once every one is gone,
@@ -395,7 +417,7 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
       prepared_.Begun()) {
     prepared_.Stop();
     link_in_works_ = link_in_works;
-    saved = save_once();
+    saved = save_once(save_once);
   }
   // No file is linked in any more: none is prepared either.
   if (!link_in_works_) prepared_.Stop();

@@ -214,7 +214,9 @@ bool TTblFile::LoadTxt(const std::string& path) {
          failure);
   }
   for (size_t i = 0; i < lines.size(); ++i) {
-    Items[i] = DecodeText(lines[i]);
+    std::string& item = Items[i];
+    item.resize(lines[i].size());
+    item.resize(DecodeTextAt(lines[i], item.data()) - item.data());
     Fire(OnLoadTxt, static_cast<uint32_t>(i));
   }
   return true;
@@ -222,18 +224,37 @@ bool TTblFile::LoadTxt(const std::string& path) {
 
 std::string TTblFile::EncodeTxt() const {
   size_t total = 2 * Items.size();
-  for (const std::string& item : Items) total += item.size();
-  std::string bytes;
-  // Through a code page a letter may take more bytes in UTF-8.
-  bytes.reserve(TxtCodePage ? total + total / 2 : total + total / 8);
-  for (size_t i = 0; i < Items.size(); ++i) {
-    if (i > 0) bytes += "\r\n";
-    if (TxtCodePage) {
-      AppendPageText(*TxtCodePage, Items[i], &bytes, {.text_start = i == 0});
-    } else {
-      EncodeTextTo(Items[i], &bytes);
-    }
+  size_t longest = 0;
+  for (const std::string& item : Items) {
+    total += item.size();
+    longest = std::max(longest, item.size());
   }
+  std::string bytes;
+  if (TxtCodePage) {
+    // Through a code page a letter may take more bytes in UTF-8.
+    bytes.reserve(total + total / 2);
+    for (size_t i = 0; i < Items.size(); ++i) {
+      if (i > 0) bytes += "\r\n";
+      AppendPageText(*TxtCodePage, Items[i], &bytes, {.text_start = i == 0});
+    }
+    return bytes;
+  }
+  // Each entry is written straight into room made for its longest text;
+  // the room grows, as the string would, only where escapes are many.
+  bytes.resize(total + total / 8 + EncodedRoom(longest));
+  size_t used = 0;
+  for (size_t i = 0; i < Items.size(); ++i) {
+    const size_t need = used + 2 + EncodedRoom(Items[i].size());
+    if (need > bytes.size()) bytes.resize(std::max(need, 2 * bytes.size()));
+    char* at = bytes.data() + used;
+    if (i > 0) {
+      at[0] = '\r';
+      at[1] = '\n';
+      at += 2;
+    }
+    used = EncodeTextAt(Items[i], at) - bytes.data();
+  }
+  bytes.resize(used);
   return bytes;
 }
 
