@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "tbl/codec.h"
+#include "tbl/tbl_file.h"
 #include "tbl/txt_lines_past.h"
 #include "tbl/txt_read.h"
-#include "tbl/tbl_file.h"
 
 namespace strforge {
 

@@ -32,12 +32,8 @@ void NotePastLine(std::string_view line, uint64_t index, uint64_t* pending_empty
 }
 
 TxtLinesPast::TxtLinesPast(TxtFindings* findings, uint64_t index, uint64_t at, char line_break)
-    : findings_(*findings),
-      line_break_(line_break),
-      count_(index),
-      at_(at),
-      skip_lf_(line_break == '\r'),
-      utf8_(findings->bom == TxtBom::kUtf8 && findings->utf8_text) {}
+    : findings_(*findings), line_break_(line_break), count_(index), at_(at),
+      skip_lf_(line_break == '\r'), utf8_(findings->bom == TxtBom::kUtf8 && findings->utf8_text) {}
 
 void TxtLinesPast::Add(std::string_view bytes) {
   if (utf8_) {

@@ -38,15 +38,15 @@ class TxtLinesPast {
 
   TxtFindings& findings_;
   const char line_break_;
-  uint64_t count_;        // lines begun
-  uint64_t at_;           // where the next byte stands in the text
+  uint64_t count_;  // lines begun
+  uint64_t at_;     // where the next byte stands in the text
   uint64_t pending_empty_ = 0;
   bool in_line_ = false;  // a line has begun and not ended
   bool skip_lf_ = false;  // the last byte ended a line at a CR
   bool ended_ = false;    // a NUL where a line would begin ended the text
   uint64_t text_end_ = 0;
-  std::string line_;           // the current line up to its end or a NUL
-  uint64_t nul_bytes_ = 0;     // from the NUL of the current line on
+  std::string line_;        // the current line up to its end or a NUL
+  uint64_t nul_bytes_ = 0;  // from the NUL of the current line on
   bool in_nul_ = false;
   // Whether the bytes after a UTF-8 byte-order mark are UTF-8 so far; the
   // last bytes of a sequence that the next piece may complete.
