@@ -5,6 +5,7 @@
 
 #include "tbl/code_page.h"
 #include "tbl/tbl_file.h"
+#include "tbl/txt_page_pieces.h"
 #include "tbl/utf.h"
 
 namespace strforge {
@@ -59,15 +60,10 @@ void TTblFile::ReadThroughCodePage(std::string* bytes, TblFailure& failure) {
     const bool lf_ends = LfEndsLines(text);
     const size_t end = TextEnd(text, lf_ends);
     if (error.offset < end) {
-      const TextPosition at = PositionInText(text, error.offset, lf_ends);
-      failure.line = at.line;
-      failure.column = at.column;
-      failure.character = error.character;
-      failure.text_bytes = std::string(text.substr(error.offset, error.length));
-      Fail(kTblNotInCodePage,
-           error.kind == PageTextError::Kind::kNotInPage ? TblStep::kLoadTxtNotInPage
-                                                         : TblStep::kLoadTxtNotUtf8,
-           failure);
+      FailThroughCodePage({.error = error,
+                           .bytes = std::string(text.substr(error.offset, error.length)),
+                           .at = PositionInText(text, error.offset, lf_ends)},
+                          failure);
     }
     // What stops it lies past the end of the text, which is never read.
     out.clear();
@@ -75,6 +71,17 @@ void TTblFile::ReadThroughCodePage(std::string* bytes, TblFailure& failure) {
     out.append(text.substr(end));
   }
   *bytes = std::move(out);
+}
+
+void TTblFile::FailThroughCodePage(const PageFault& fault, TblFailure& failure) {
+  failure.line = fault.at.line;
+  failure.column = fault.at.column;
+  failure.character = fault.error.character;
+  failure.text_bytes = fault.bytes;
+  Fail(kTblNotInCodePage,
+       fault.error.kind == PageTextError::Kind::kNotInPage ? TblStep::kLoadTxtNotInPage
+                                                           : TblStep::kLoadTxtNotUtf8,
+       failure);
 }
 
 }  // namespace strforge

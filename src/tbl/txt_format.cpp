@@ -3,15 +3,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "tbl/codec.h"
 #include "tbl/tbl_file.h"
 #include "tbl/txt_lines_past.h"
+#include "tbl/txt_page_pieces.h"
 #include "tbl/txt_read.h"
 
 namespace strforge {
 
 namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // The first `c` in [p, end), or end.
 const char* Next(const char* p, const char* end, char c) {
@@ -63,6 +67,21 @@ struct KeptLines {
     return std::string_view::npos;
   }
 };
+
+// Whether text through a code page can be cut as it comes, its raw bytes
+// and the page bytes of its kept lines at hand. UTF-16 is converted and
+// checked whole before anything else; a NUL first, or a second mark, is
+// read whole too.
+bool PageTextStreams(std::string_view raw, std::string_view head) {
+  TxtFindings marks;
+  CheckEncoding(raw, raw.size(), &marks);
+  if (marks.utf16 != TxtUtf16::kNone || marks.bom == TxtBom::kUtf16Little ||
+      marks.bom == TxtBom::kUtf16Big) {
+    return false;
+  }
+  if (marks.bom == TxtBom::kUtf8) raw.remove_prefix(kUtf8Bom.size());
+  return !raw.starts_with('\0') && !raw.starts_with(kUtf8Bom) && !head.starts_with(kUtf8Bom);
+}
 
 }  // namespace
 
@@ -134,6 +153,10 @@ bool TTblFile::LoadTxt(const std::string& path) {
   std::vector<std::string_view> lines;
   size_t kept_end = std::string::npos;
   KeptLines kept{.lf_may_end = file->HasSize()};
+  // Through a code page, the text as it goes through; none where the file
+  // is read whole.
+  std::optional<TxtPagePieces> page;
+  bool whole = false;
   for (;;) {
     while (read.Room() > 0) {
       const size_t from = bytes.size();
@@ -141,9 +164,25 @@ bool TTblFile::LoadTxt(const std::string& path) {
       size_t got = 0;
       if (!read.Read(bytes.data() + from, bytes.size() - from, &got)) failed();
       bytes.resize(from + got);
-      if (TxtCodePage || read.Stopped()) continue;
+      if (whole || read.Stopped()) continue;
       kept_end = kept.End(bytes, from);
       if (kept_end != std::string::npos) break;
+    }
+    std::string raw;
+    if (kept_end != std::string::npos && TxtCodePage) {
+      // The kept lines are cut from their page bytes, which the raw bytes
+      // after them join as they come.
+      page.emplace(*TxtCodePage);
+      raw.swap(bytes);
+      const size_t mark = raw.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+      page->Add(std::string_view(raw).substr(mark, kept_end - mark), &bytes);
+      if (!PageTextStreams(raw, bytes)) {
+        page.reset();
+        bytes.swap(raw);
+        whole = true;
+        kept_end = std::string::npos;
+        continue;
+      }
     }
     if (kept_end == std::string::npos) {
       if (!read.Finish()) failed();
@@ -151,14 +190,24 @@ bool TTblFile::LoadTxt(const std::string& path) {
     }
     // The lines after those are cut as they come and let go. Lines that
     // end at LF do so only while no CR comes.
-    lines = SplitTxtLines(std::string_view(bytes).substr(0, kept_end), &found);
-    TxtLinesPast past(&found, lines.size(), kept_end, kept.line_break);
+    const size_t head = page ? bytes.size() : kept_end;
+    lines = SplitTxtLines(std::string_view(bytes).substr(0, head), &found);
+    TxtLinesPast past(&found, lines.size(), head, kept.line_break);
+    uint64_t text_size = head;
     bool cr_came = false;
+    std::string converted;
     auto add = [&](std::string_view piece) {
+      if (page) {
+        converted.clear();
+        page->Add(piece, &converted);
+        piece = converted;
+      }
+      text_size += piece.size();
       cr_came = kept.line_break == '\n' && piece.find('\r') != std::string_view::npos;
       if (!cr_came) past.Add(piece);
     };
-    add(std::string_view(bytes).substr(kept_end));
+    add(std::string_view(page ? raw : bytes).substr(kept_end));
+    std::string().swap(raw);
     std::string piece(kTxtPiece, '\0');
     while (!cr_came && read.Room() > 0) {
       size_t got = 0;
@@ -167,8 +216,15 @@ bool TTblFile::LoadTxt(const std::string& path) {
     }
     if (!cr_came) {
       if (!read.Finish()) failed();
-      past.End(read.Size());
-      found.file_size = read.Size();
+      if (page) {
+        converted.clear();
+        page->End(&converted);
+        text_size += converted.size();
+        past.Add(converted);
+      }
+      const uint64_t size = page ? text_size : read.Size();
+      past.End(size);
+      found.file_size = size;
       break;
     }
     // A CR after all: every line ends at CR, the first one too.
@@ -177,12 +233,21 @@ bool TTblFile::LoadTxt(const std::string& path) {
     kept_end = std::string::npos;
     lines.clear();
     found = TxtFindings();
+    page.reset();
     std::string().swap(bytes);
   }
   const uint64_t size = read.Size();
   failure.file_size = size;
   KeepStamp(*file);
   file.reset();
+  if (page) {
+    failure.code_page = TxtCodePage;
+    PageFault fault;
+    if (page->FaultInText(kept.line_break, &fault)) FailThroughCodePage(fault, failure);
+    // Past a fault after the text's end its bytes stand as they are.
+    const uint64_t text_end = page->TextEndBeforeFault(kept.line_break);
+    if (text_end != TxtPagePieces::kNone) found.unread = page->Size() - text_end - 1;
+  }
   if (kept_end == std::string::npos) {
     if (TxtCodePage) ReadThroughCodePage(&bytes, failure);
     found.file_size = TxtCodePage ? bytes.size() : size;
