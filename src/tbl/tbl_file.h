@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/exception.h"
 #include "fsutil/disk.h"
 #include "fsutil/paths.h"
+#include "base/exception.h"
 #include "tbl/code_page.h"
 #include "tbl/po_format.h"
 #include "tbl/txt_checks.h"
@@ -71,11 +71,11 @@ enum class TblStep {
   kSaveTblNoEntries,   // [7] written, but it holds only a count of 0
 
   // LoadTxt.
-  kLoadTxtOpen,       // [1] the file does not open: sys_error
-  kLoadTxtRead,       // [1] it did not come back whole: bytes_read, file_size
-  kLoadTxtEmpty,      // [7] no lines: the file is empty
-  kLoadTxtFirstNul,   // [7] no lines: its first byte is NUL
-  kLoadTxtUtf16,      // [7] no lines: its first byte is the NUL of UTF-16 big-endian text
+  kLoadTxtOpen,      // [1] the file does not open: sys_error
+  kLoadTxtRead,      // [1] it did not come back whole: bytes_read, file_size
+  kLoadTxtEmpty,     // [7] no lines: the file is empty
+  kLoadTxtFirstNul,  // [7] no lines: its first byte is NUL
+  kLoadTxtUtf16,     // [7] no lines: its first byte is the NUL of UTF-16 big-endian text
   kLoadTxtUtf16Text,  // [7] UTF-16 text, which 8-bit lines would cut at its NULs: utf16, bom
   // Through a code page: code_page, line, column, text_bytes.
   kLoadTxtNotInPage,  // [10] a character the page cannot hold: character
@@ -83,12 +83,12 @@ enum class TblStep {
   kLoadTxtNotUtf16,   // [10] half a surrogate pair, or an odd last byte, in UTF-16 text
 
   // LoadPo.
-  kLoadPoOpen,       // [1] the file does not open: sys_error
-  kLoadPoRead,       // [1] it did not come back whole: bytes_read, file_size
-  kLoadPoEmpty,      // [7] not a single message: po
-  kLoadPoMalformed,  // [12] po
-  kLoadPoNotInPage,  // [10] text of entry po.index that po.page cannot hold: po
-  kLoadPoNotUtf8,    // [10] bytes that are no UTF-8, made by escapes: po
+  kLoadPoOpen,        // [1] the file does not open: sys_error
+  kLoadPoRead,        // [1] it did not come back whole: bytes_read, file_size
+  kLoadPoEmpty,       // [7] not a single message: po
+  kLoadPoMalformed,   // [12] po
+  kLoadPoNotInPage,   // [10] text of entry po.index that po.page cannot hold: po
+  kLoadPoNotUtf8,     // [10] bytes that are no UTF-8, made by escapes: po
 
   // SaveTxt (the template of the PO form too).
   kSaveTxtDirectory,  // [8] its directory could not be made: directory, sys_error
@@ -111,27 +111,27 @@ struct TblFailure {
   uint32_t code = 0;
   TblStep step = TblStep::kRaised;
   std::string path;
-  std::string directory = {};        // the directory that could not be made
-  SysError sys_error = 0;            // the system's reason, when it gave one
-  uint64_t file_size = 0;            // the file's size when it was opened
-  uint64_t bytes_read = 0;           // what came back before reading stopped
-  uint64_t count = 0;                // entries in the file or the table
-  uint64_t offsets_end = 0;          // 2 + 2 * count: where the offsets end
-  uint64_t index = 0;                // the offset or entry the step stopped at
-  uint64_t offset = 0;               // offset `index`
-  uint64_t previous_offset = 0;      // offset `index` - 1
-  uint64_t entry_start = 0;          // where entry `index` would begin in the file
-  uint64_t entry_length = 0;         // its length, decoded
+  std::string directory = {};    // the directory that could not be made
+  SysError sys_error = 0;        // the system's reason, when it gave one
+  uint64_t file_size = 0;        // the file's size when it was opened
+  uint64_t bytes_read = 0;       // what came back before reading stopped
+  uint64_t count = 0;            // entries in the file or the table
+  uint64_t offsets_end = 0;      // 2 + 2 * count: where the offsets end
+  uint64_t index = 0;            // the offset or entry the step stopped at
+  uint64_t offset = 0;           // offset `index`
+  uint64_t previous_offset = 0;  // offset `index` - 1
+  uint64_t entry_start = 0;      // where entry `index` would begin in the file
+  uint64_t entry_length = 0;     // its length, decoded
   TxtUtf16 utf16 = TxtUtf16::kNone;  // the UTF-16 text found
   TxtBom bom = TxtBom::kNone;        // and the byte-order mark before it
   // Text that the code page of the .txt could not read.
   const CodePage* code_page = nullptr;
-  uint64_t line = 0;            // from 1
-  uint64_t column = 0;          // in characters, from 1
-  char32_t character = 0;       // the character the page cannot hold
-  std::string text_bytes = {};  // the file's bytes there: that character, or no UTF-8
-  std::string refusal = {};     // why the table's user refused the save
-  PoProblem po = {};            // what is wrong with a PO file, and where
+  uint64_t line = 0;                // from 1
+  uint64_t column = 0;              // in characters, from 1
+  char32_t character = 0;           // the character the page cannot hold
+  std::string text_bytes = {};      // the file's bytes there: that character, or no UTF-8
+  std::string refusal = {};          // why the table's user refused the save
+  PoProblem po = {};                 // what is wrong with a PO file, and where
 };
 
 // The two forms a table is saved in.
