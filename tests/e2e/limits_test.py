@@ -163,11 +163,13 @@ class ImportMemoryTest(Case):
         size = 20 << 20
         empty = "strforge: {}: warning: entry {} (line {}) is empty: offsets {} and {} of the " \
                 ".tbl come out equal, which the tool refuses to read back (code 2)"
-        for name, line in (("empty", b""), ("short", b"ab")):
+        # Through a code page, each piece goes through it as it comes.
+        for name, line, options in (("empty", b"", []), ("short", b"ab", []),
+                                    ("page", "é".encode(), ["/cp:1252"])):
             with self.subTest(name):
                 count = self.write_lines(name + ".txt", line, size)
                 (rc, out, err), peak = self.run_measured(
-                    ["/i", self.p(name + ".txt"), self.p(name + ".tbl")])
+                    options + ["/i", self.p(name + ".txt"), self.p(name + ".tbl")])
                 self.assertEqual(rc, 1, err)
                 self.assertEqual(out, BANNER + lines(imported(self.p(name + ".txt"))))
                 said = err.decode("latin-1").split("\n")
@@ -191,10 +193,14 @@ class ImportMemoryTest(Case):
     def test_200_mb_through_a_pipe_in_bounded_memory(self):
         if TOOL.wine:
             self.skipTest("a pipe into the native build")
-        line = b"ab\r\n"
+        for line, options in ((b"ab\r\n", []), ("é\r\n".encode(), ["/cp:1252"])):
+            with self.subTest(options=options):
+                self.check_pipe(line, options)
+
+    def check_pipe(self, line, options):
         piece = line * ((1 << 20) // len(line))
         count = 200 * len(piece) // len(line)
-        command = [TOOL.exe, "/i", "/dev/stdin", self.p("pipe.tbl")]
+        command = [TOOL.exe, *options, "/i", "/dev/stdin", self.p("pipe.tbl")]
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             process = subprocess.Popen(command, cwd=self.tree.root, stdin=subprocess.PIPE,
                                        stdout=out, stderr=err)

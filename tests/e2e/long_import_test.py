@@ -36,6 +36,15 @@ def u16(s):
     return s.encode("utf-16-le")
 
 
+def spot_at(text, at, line=b"ab"):
+    """The lines of `line` up to a filler line whose end is byte `at`, then
+    `text`: whatever of it follows stands at `at`, across the reader's
+    pieces as it lies there."""
+    lead = rows(line, 40000)
+    lead = lead[:lead.rfind(b"\r\n", 0, at) + 2]
+    return lead + b"z" * (at - len(lead)) + text
+
+
 def at_boundary():
     """N lines whose last CR is the last byte of the first piece."""
     tail = rows(b"ab", N - 1)
@@ -696,6 +705,207 @@ CASES = [
 ]
 
 
+# Through a code page the rest goes through it a piece at a time: a
+# character cut by the pieces, what the page cannot hold (with its line and
+# column by either line end, or nothing past the text's end), a mark.
+CP_CASES = [
+    ("cp936_big", lambda: rows("中".encode(), 400000), ["/cp:936"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("cp65001_bom_big", lambda: b"\xef\xbb\xbf" + rows("😀".encode(), 400000), ["/cp:65001"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("cp_cap_exact", lambda: rows("é".encode(), N), ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 2 (line 3) of 32,766 would begin at byte 65,536, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("cp_cap_over", lambda: rows("é".encode(), N + 1), ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 32,767 would begin at byte 65,536, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("cp_under_cap_big", lambda: rows("é".encode() * 100, 20000), ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 256 (line 257) of 20,000 would begin at byte 65,602, past '
+            'byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("cp65001_letter_across_first_piece", lambda: spot_at("😀\r\n".encode(), M - 2),
+     ["/cp:65001"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 40,001 would begin at byte 80,004, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("cp65001_letter_across_later_piece",
+     lambda: spot_at("😀\r\n".encode(), M + (256 << 10) - 1),
+     ["/cp:65001"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 40,001 would begin at byte 80,004, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("cp936_unmappable_across_piece", lambda: spot_at("😀\r\n".encode(), 2 * M - 3),
+     ["/cp:936"],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 40,001, column 1,937,150: the character U+1F600 '
+            '(ð\x9f\x98\x80) '
+            'is not in code page 936 (gbk), so no byte of the table can stand for it, and nothing '
+            'was imported; write the byte it stands for as <n>, or import with /cp: naming the '
+            "code page that the game's release uses (code 10)"]),
+     SAME),
+    ("cp_unmappable_across_piece", lambda: spot_at("Ā\r\n".encode(), M + (256 << 10) - 1),
+     ["/cp:1252"],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 40,001, column 1,150,720: the character U+0100 (Ä\x80) is not '
+            'in code page 1252 (windows-1252), so no byte of the table can stand for it, and '
+            'nothing was imported; write the byte it stands for as <n>, or import with /cp: '
+            'naming '
+            "the code page that the game's release uses (code 10)"]),
+     SAME),
+    ("cp_lead_at_piece_end", lambda: spot_at(b"\xc3\r\nab", M - 1), ["/cp:1252"],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 40,001, column 888,576: the byte C3 is not UTF-8, which the '
+            'text file must be to be read through code page 1252 (windows-1252), so nothing was '
+            "imported; save the file as UTF-8, or import it without /cp: if it holds the game's "
+            '8-bit bytes as they stand (code 10)']),
+     SAME),
+    ("cp_lead_at_eof", lambda: rows(b"ab", 400000) + b"\xc3", ["/cp:1252"],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 400,001, column 1: the byte C3 is not UTF-8, which the text '
+            'file must be to be read through code page 1252 (windows-1252), so nothing was '
+            "imported; save the file as UTF-8, or import it without /cp: if it holds the game's "
+            '8-bit bytes as they stand (code 10)']),
+     SAME),
+    ("cp65001_surrogate_past", lambda: rows(b"ab", 400000) + b"x\xed\xa0\x80", ["/cp:65001"],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 400,001, column 2: the byte ED is not UTF-8, which the text '
+            'file must be to be read through code page 65001 (utf-8), so nothing was imported; '
+            "save the file as UTF-8, or import it without /cp: if it holds the game's 8-bit bytes "
+            'as they stand (code 10)']),
+     SAME),
+    ("cp_unmappable_then_nul_end", lambda: rows(b"ab", 400000) + "xĀ\r\n\0z".encode(),
+     ["/cp:1252"],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 400,001, column 2: the character U+0100 (Ä\x80) is not in code '
+            'page 1252 (windows-1252), so no byte of the table can stand for it, and nothing was '
+            'imported; write the byte it stands for as <n>, or import with /cp: naming the code '
+            "page that the game's release uses (code 10)"]),
+     SAME),
+    ("cp_nul_end_then_unmappable_lf",
+     lambda: rows(b"ab", 400000, b"\n") + "\0Āzzz".encode(), ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line '
+            'ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '400,000 '
+            'entries, one a line; give it back CR LF line ends, which an export writes between '
+            'entries '
+            'and other tools keep',
+            'strforge: {txt}: warning: line 400,001 begins with a NUL byte, which ends the text: '
+            'the '
+            'table gets 400,000 entries, and the 5 bytes after the NUL are not read; remove the '
+            'NUL, '
+            'or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("cp_nul_end_then_unmappable_big",
+     lambda: rows("é".encode(), 400000) + "\0Ā".encode() + rows("é".encode(), 400000),
+     ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: line 400,001 begins with a NUL byte, which ends the text: '
+            'the '
+            'table gets 400,000 entries, and the 497,151 bytes after the NUL are not read; remove '
+            'the '
+            'NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: line 400,001 begins with a NUL byte, which ends the text: '
+            'the '
+            'table gets 400,000 entries, and the 431,615 bytes after the NUL are not read; remove '
+            'the '
+            'NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written (code 9)'])),
+    ("cp_unmappable_in_kept_after_nul_end",
+     lambda: rows(b"ab", 100) + b"\0" + "xĀ".encode() + rows(b"ab", 400000), ["/cp:1252"],
+     Outcome(0, True, '41df6b43b49e1953e34f3963fcba7c7a388c1050d9a9643e2fd31d2bae884169', [
+            'strforge: {txt}: warning: line 101 begins with a NUL byte, which ends the text: the '
+            'table '
+            'gets 100 entries, and the 1,048,175 bytes after the NUL are not read; remove the '
+            'NUL, '
+            'or '
+            'write <0> where an entry needs that byte',
+            'strforge: 1 warning about 1 file']),
+     Outcome(0, True, '41df6b43b49e1953e34f3963fcba7c7a388c1050d9a9643e2fd31d2bae884169', [
+            'strforge: {txt}: warning: line 101 begins with a NUL byte, which ends the text: the '
+            'table '
+            'gets 100 entries, and the 65,135 bytes after the NUL are not read; remove the '
+            'NUL, or '
+            'write <0> where an entry needs that byte',
+            'strforge: 1 warning about 1 file'])),
+    ("cp_unmappable_in_kept_lines", lambda: rows(b"ab", 100) + "xyĀ".encode() + rows(b"ab", 400000),
+     ["/cp:1252"],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 101, column 3: the character U+0100 (Ä\x80) is not in code '
+            'page '
+            '1252 (windows-1252), so no byte of the table can stand for it, and nothing was '
+            'imported; write the byte it stands for as <n>, or import with /cp: naming the code '
+            "page that the game's release uses (code 10)"]),
+     SAME),
+    ("cp_unmappable_lf_then_late_cr",
+     lambda: rows("é".encode(), 400000, b"\n") + "xyĀ\n".encode() + rows(b"ab", 10, b"\n") + b"\r",
+     ["/cp:1252"],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 1, column 800,003: the character U+0100 (Ä\x80) is not in code '
+            'page 1252 (windows-1252), so no byte of the table can stand for it, and nothing was '
+            'imported; write the byte it stands for as <n>, or import with /cp: naming the code '
+            "page that the game's release uses (code 10)"]),
+     SAME),
+    ("cp_unmappable_lf_no_cr",
+     lambda: rows("é".encode(), 400000, b"\n") + "xyĀ\n".encode() + rows(b"ab", 10, b"\n"),
+     ["/cp:1252"],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 400,001, column 3: the character U+0100 (Ä\x80) is not in code '
+            'page 1252 (windows-1252), so no byte of the table can stand for it, and nothing was '
+            'imported; write the byte it stands for as <n>, or import with /cp: naming the code '
+            "page that the game's release uses (code 10)"]),
+     SAME),
+    ("cp_late_cr_only", lambda: rows("é".encode(), 400000, b"\n") + b"\r", ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a '
+            'CR: the entry keeps the LF and the text after it, up to the next CR; lines end with '
+            'CR '
+            'LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 800,000 bytes long, more than the '
+            '65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("cp65001_second_mark", lambda: b"\xef\xbb\xbf" * 2 + rows(b"ab", 400000), ["/cp:65001"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("cp_utf16_big_mark", lambda: b"\xfe\xff" + "ab\r\n".encode("utf-16-be") * 400000,
+     ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 131,072 would begin at byte 262,146, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     Outcome(0, True, 'd36d580376b9b3fdb6425018582a9bf71e318f8f7383a114e438ab7d0834faa4', [])),
+    ("cp_nul_first_big", lambda: b"\0" + rows("é".encode(), 400000), ["/cp:1252"],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file begins with a NUL byte, so it holds no lines; '
+            'there is '
+            'nothing to import (code 7)']),
+     SAME),
+]
+
+
 class LongImportTest(TreeCase):
     def clear(self):
         for name in os.listdir(self.tree.root):
@@ -717,7 +927,7 @@ class LongImportTest(TreeCase):
         self.assertEqual(written and hashlib.sha256(written).hexdigest(), outcome.tbl)
 
     def test_each_case_gives_what_a_whole_read_gives(self):
-        for name, make, options, from_file, *from_pipe in CASES:
+        for name, make, options, from_file, *from_pipe in CASES + CP_CASES:
             data = make()
             with self.subTest(name, source="file"):
                 self.tree.write(name + ".txt", data)
