@@ -25,6 +25,11 @@ void TxtPagePieces::Add(std::string_view bytes, std::string* out) {
     carry_.clear();
     return;
   }
+  if (!carry_.empty()) {
+    joined_.assign(carry_);
+    joined_.append(bytes);
+    bytes = joined_;
+  }
   // A lead byte among the last three, with only continuation bytes after
   // it, may begin a sequence that goes on in the next bytes.
   size_t cut = bytes.size();
@@ -35,14 +40,9 @@ void TxtPagePieces::Add(std::string_view bytes, std::string* out) {
       cut = bytes.size();
     }
   }
-  std::string_view chunk = bytes.substr(0, cut);
-  if (!carry_.empty()) {
-    joined_.assign(carry_);
-    joined_.append(chunk);
-    chunk = joined_;
-  }
-  carry_.assign(bytes.substr(cut));
-  Convert(chunk, out);
+  std::string carry(bytes.substr(cut));
+  Convert(bytes.substr(0, cut), out);
+  carry_.swap(carry);
 }
 
 void TxtPagePieces::End(std::string* out) {

@@ -903,6 +903,45 @@ CP_CASES = [
             'there is '
             'nothing to import (code 7)']),
      SAME),
+    ("cp_nul_end_letters_then_unmappable",
+     lambda: rows(b"ab", 400000) + "\0éé€Ā".encode() + rows("é".encode(), 1000), ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: line 400,001 begins with a NUL byte, which ends the '
+            'text: the table gets 400,000 entries, and the 4,009 bytes after the NUL are not '
+            'read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("cp_utf16_no_mark_letters", lambda: "é\r\n".encode("utf-16-le") * 400000, ["/cp:1252"],
+     Outcome(0, True, '82fa7816d8456ccdb86870f83e46f101b0284beb319e0e8113b2a7160673db73', [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the '
+            'entry: the NUL, the last byte of its line, is dropped; remove the NUL, or write '
+            '<0> where the entry needs that byte',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: the '
+            'table gets 1 entry, and the 1,048,572 bytes after the NUL are not read; remove '
+            'the NUL, or write <0> where an entry needs that byte',
+            'strforge: 2 warnings about 1 file']),
+     Outcome(0, True, '82fa7816d8456ccdb86870f83e46f101b0284beb319e0e8113b2a7160673db73', [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the '
+            'entry: the NUL, the last byte of its line, is dropped; remove the NUL, or write '
+            '<0> where the entry needs that byte',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: the '
+            'table gets 1 entry, and the 65,532 bytes after the NUL are not read; remove the '
+            'NUL, or write <0> where an entry needs that byte',
+            'strforge: 2 warnings about 1 file'])),
+    ("cp_nul_first_utf16_like", lambda: "\0é".encode() + b"\0A" * 40 + b"\r\n"
+     + rows(b"ab", 400000) + "Ā".encode(), ["/cp:1252"],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file begins with a NUL byte, so it holds no lines: it '
+            'looks like UTF-16 big-endian text (a NUL in every other byte), and the tool reads '
+            "8-bit bytes as they stand; save the file in the game's 8-bit code page, as it was "
+            'exported (code 7)']),
+     SAME),
+    ("cp_letter_last_no_line_end", lambda: rows(b"ab", 400000) + "é".encode(), ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 400,001 would begin at byte 800,004, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
 ]
 
 
