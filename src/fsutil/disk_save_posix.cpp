@@ -13,6 +13,7 @@
 #include "fsutil/disk_posix.h"
 #include "fsutil/disk_save.h"
 #include "fsutil/interruption.h"
+#include "fsutil/named_early_posix.h"
 
 namespace strforge::posix {
 namespace {
@@ -81,8 +82,13 @@ class Handle : public SaveHandle {
   ~Handle() override {
     if (fd >= 0) close(fd);
     if (prepared >= 0) {
+      // Named by the examination or before, never saved.
+      if (named_early >= 0) {
+        RemoveNamedEarly(named_early, prepared);
+      } else {
+        unlink(target.c_str());
+      }
       close(prepared);
-      unlink(target.c_str());  // named by the examination, never saved
     }
   }
 
@@ -113,6 +119,7 @@ class Handle : public SaveHandle {
   int fd = -1;                  // the file as the examination opened it
   int own = -1;                 // kOwnDescriptor: the process's, not closed here
   int prepared = -1;            // a prepared file that took the name, to be confirmed
+  int named_early = -1;         // its number among the files named early, if it was
 };
 
 // The process's descriptor `fd`, when it is open for writing. Its access
@@ -333,9 +340,11 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
     // The link is refused where anything stands at the path, even a link
     // to nothing: where it is made, nothing stood there, and LinkIn would
     // have made the file at that name.
-    const int prepared = prepared_.Take(ticket, path);
-    if (prepared >= 0 && LinkUnnamed(prepared, path)) {
+    int named = -1;
+    const int prepared = prepared_.Take(ticket, path, &named);
+    if (prepared >= 0 && (named >= 0 || LinkUnnamed(prepared, path))) {
       h->prepared = prepared;
+      h->named_early = named;
       return h;
     }
     if (prepared >= 0) close(prepared);  // whatever refused it, the save in order meets
@@ -343,7 +352,10 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
   // A link is seen as one (ELOOP), not followed: its chain is looked at first.
   const int fd = OpenDestination(*h, /*follow=*/false);
   if (fd < 0 && errno == ENOENT) return h;  // nothing there yet
-  if (fd < 0 && errno == ELOOP) return ExamineLink(h.get(), error) ? std::move(h) : nullptr;
+  if (fd < 0 && errno == ELOOP) {
+    if (!ExamineLink(h.get(), error)) return nullptr;
+    return Unnamed(*h) ? Examine(path, access, error, nullptr) : std::move(h);
+  }
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0) {
     *error = errno;  // a directory, no access, a FIFO without a reader, ...
@@ -351,13 +363,22 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
     return nullptr;
   }
   h->Opened(fd, st, /*behind_link=*/false);
-  return h;
+  return Unnamed(*h) ? Examine(path, access, error, nullptr) : std::move(h);
+}
+
+// A file that a later save named early, met under another name of it (a
+// file system that folds case, a link), was not there for the save in
+// order: it gives the name up, and the path is examined again.
+bool Saves::Unnamed(const SaveHandle& h) {
+  return h.existing() && prepared_.Unname(h.existing()->id);
 }
 
 bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
   Handle& h = static_cast<Handle&>(handle);
   if (h.prepared >= 0) {
-    // The examination gave the prepared file its name: it holds the bytes.
+    // The examination, or a worker before it, gave the prepared file its
+    // name: it holds the bytes, and stays.
+    if (h.named_early >= 0) KeepNamedEarly(std::exchange(h.named_early, -1));
     if (close(std::exchange(h.prepared, -1)) == 0) return true;
     *error = errno;
     unlink(h.target.c_str());  // as LinkIn: new, and ours, not known to be whole
