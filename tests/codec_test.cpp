@@ -102,6 +102,22 @@ TEST(DecodeTextTest, WorkedExamples) {
   }
 }
 
+// The decoder copies plain text eight bytes at a time up to the next "<":
+// an escape, and a "<" that begins none, at every position of texts that
+// end within or just past such a piece.
+TEST(DecodeTextTest, FindsEscapesAtEveryPositionOfShortTexts) {
+  const CodecCase marks[] = {{"\t", "<9>"}, {"<", "<"}, {"<1", "<1"}, {"\xa0", "<160>"}};
+  for (const CodecCase& mark : marks) {
+    for (size_t size = 0; size <= 20; ++size) {
+      for (size_t at = 0; at <= size; ++at) {
+        const std::string text = std::string(at, 'a') + mark.text + std::string(size - at, 'b');
+        const std::string entry = std::string(at, 'a') + mark.entry + std::string(size - at, 'b');
+        ASSERT_EQ(DecodeText(text), entry) << text;
+      }
+    }
+  }
+}
+
 TEST(DecodeTextTest, UndoesEncodeForEveryByte) {
   std::string all;
   for (int v = 0; v < 256; ++v) all.push_back(static_cast<char>(v));

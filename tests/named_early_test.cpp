@@ -98,5 +98,31 @@ TEST(NamedEarlyTest, AnEarlierSaveToAnotherNameOfTheFileGoesFirst) {
   EXPECT_EQ(fs::directory_iterator(dir / "b")->path().filename(), "x");
 }
 
+TEST(NamedEarlyTest, ANameTakenEarlyAfterTheEarlierSaveLookedIsGivenBack) {
+  // The earlier save found nothing at "x"; a later one to the same name
+  // was named early before the earlier one linked in its file.
+  if (!PosixFileSystem()) GTEST_SKIP() << "no prepared saves here";
+  TempDir dir;
+  std::unique_ptr<Disk> disk = NewRealDisk();
+  SysError error = 0;
+  std::unique_ptr<SaveHandle> earlier =
+      disk->ExamineDestination(dir / "x", SaveAccess::Write, &error);
+  ASSERT_TRUE(earlier);
+  ASSERT_EQ(earlier->existing(), nullptr);
+  std::unique_ptr<PreparedSave> later = NameOnAnotherThread(*disk, dir / "x", "later");
+  ASSERT_TRUE(later);
+  ASSERT_TRUE(disk->Save(*earlier, "earlier", &error));
+  EXPECT_EQ(ReadFile(dir / "x"), "earlier");
+
+  std::unique_ptr<SaveHandle> handle =
+      disk->ExamineDestination(dir / "x", SaveAccess::Write, &error, later.get());
+  ASSERT_TRUE(handle);
+  EXPECT_TRUE(handle->existing());  // the earlier one's, for the caller to refuse
+  handle.reset();
+  later.reset();
+  EXPECT_EQ(ReadFile(dir / "x"), "earlier");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"x"});
+}
+
 }  // namespace
 }  // namespace strforge

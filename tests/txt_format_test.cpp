@@ -110,6 +110,12 @@ struct SaveCase {
   std::string file;
 };
 
+std::string Repeated(std::string_view piece, size_t times) {
+  std::string all;
+  for (size_t i = 0; i < times; ++i) all += piece;
+  return all;
+}
+
 TEST_F(TxtFormatTest, SaveWritesEncodedEntriesWithCrLfBetweenThem) {
   const SaveCase cases[] = {
       {{"x"}, "x"},
@@ -122,6 +128,10 @@ TEST_F(TxtFormatTest, SaveWritesEncodedEntriesWithCrLfBetweenThem) {
       {{"\0"s, "\t\x7f\xa0"}, "<0>\r\n<9><127><160>"},
       // Text that looks like an escape is written as it is.
       {{"<65>", "<>"}, "<65>\r\n<>"},
+      // Entries that come out five times as long as they are, after
+      // short ones: the text outgrows the room first made for it.
+      {{"a", std::string(100, '\xa0'), "b"}, "a\r\n" + Repeated("<160>", 100) + "\r\nb"},
+      {{std::string(9, '\x01')}, Repeated("<1>", 9)},
   };
   for (const SaveCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.file));

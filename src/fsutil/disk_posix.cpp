@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "base/write_all.h"
+#include "fsutil/directories_posix.h"
 #include "fsutil/disk_posix.h"
 
 namespace strforge {
@@ -88,10 +90,36 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+int OpenUnnamedBeside(const std::string& path) {
+  constexpr int kFlags = O_WRONLY | O_TMPFILE | O_CLOEXEC;
+  const At at = AtOf(path);
+  if (at.dir != AT_FDCWD) return openat(at.dir, ".", kFlags, 0666);
+  const std::string dir = DirectoryOf(path);
+  return open(dir.empty() ? "." : dir.c_str(), kFlags, 0666);
+}
+
 bool LinkUnnamed(int fd, const std::string& target) {
+  const At at = AtOf(target);
+  // Linking the descriptor itself saves the walk through /proc's magic
+  // link, about a tenth of a new file's cost. Kernels before 6.10 allow it
+  // only with a privilege and say ENOENT (or EPERM) without one: once
+  // /proc then links where it did not, this process links through /proc.
+  static std::atomic<bool> descriptor_links{true};
+  if (descriptor_links.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", at.dir, at.name, AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+  }
+  const int reason = errno;
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  return linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (linkat(AT_FDCWD, self, at.dir, at.name, AT_SYMLINK_FOLLOW) == 0) {
+    descriptor_links.store(false, std::memory_order_relaxed);
+    return true;
+  }
+  // Neither way: the reason of the first, where it was tried, is the one
+  // that counts (a directory gone), unless /proc tells of more.
+  if (errno == ENOENT && descriptor_links.load(std::memory_order_relaxed)) errno = reason;
+  return false;
 }
 
 namespace {
@@ -100,7 +128,8 @@ class PosixDisk : public Disk {
  public:
   bool FileExists(const std::string& path) override {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    const At at = AtOf(path);
+    return fstatat(at.dir, at.name, &st, 0) == 0 && !S_ISDIR(st.st_mode);
   }
 
   bool DirectoryExists(const std::string& path) override {
@@ -109,7 +138,10 @@ class PosixDisk : public Disk {
   }
 
   bool MakeDirectory(const std::string& path, SysError* error) override {
-    if (mkdir(path.c_str(), 0777) == 0) return true;
+    if (mkdir(path.c_str(), 0777) == 0) {
+      saves_.Made(path);
+      return true;
+    }
     *error = errno;
     return false;
   }
@@ -158,7 +190,8 @@ class PosixDisk : public Disk {
                                          SysError* error) override {
     // Non-blocking, so that a FIFO without a writer opens (and reads as
     // empty) instead of waiting.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const At at = AtOf(path);
+    int fd = openat(at.dir, at.name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       *error = errno;
       return nullptr;
@@ -197,7 +230,10 @@ class PosixDisk : public Disk {
 
   bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const At at = AtOf(path);
+    if (fstatat(at.dir, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      return false;
+    }
     *stamp = posix::StampOf(st);
     return true;
   }

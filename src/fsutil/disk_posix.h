@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fsutil/disk.h"
+#include "fsutil/made_directories_posix.h"
 
 namespace strforge::posix {
 
@@ -30,8 +31,12 @@ bool WriteAll(int fd, std::string_view bytes, SysError* error);
 // The directory part of `path`, with its "/", or "" for a bare name.
 std::string DirectoryOf(const std::string& path);
 
-// Gives the unnamed file `fd` the name `target`. Linking through /proc
-// needs no privilege, unlike AT_EMPTY_PATH.
+// Opens a new unnamed file for writing in the directory of `path`; -1,
+// with errno, where none can be made there.
+int OpenUnnamedBeside(const std::string& path);
+
+// Gives the unnamed file `fd` the name `target`: the descriptor itself is
+// linked where the kernel allows it, else its entry in /proc.
 bool LinkUnnamed(int fd, const std::string& target);
 
 // The saves prepared early: unnamed files that hold the bytes of a later
@@ -56,6 +61,8 @@ class PreparedFiles {
   // name of it, on a file system that folds case or behind a link), it
   // gives the name up again and waits unnamed for its own save: true then.
   bool Unname(const FileId& id);
+  // Whether any file is named early now, or may be being named.
+  bool AnyNamed();
   // Discards the prepared file with this serial number, if still here.
   void Discard(uint64_t serial);
   // True once preparing has stopped and the last write under way has been
@@ -88,6 +95,11 @@ class PreparedFiles {
   bool begun_ = false;
   bool stopped_ = false;
   bool met_file_ = false;  // a file to be named early found its name taken
+  uint64_t prepares_ = 0;  // how many were begun
+  // The numbers of those under way that may name their file early, and
+  // their end.
+  std::vector<uint64_t> naming_;
+  std::condition_variable naming_done_;
 };
 
 // The saves of one disk: what they set out to overwrite, whether linking
@@ -105,9 +117,13 @@ class Saves {
     return prepared_.Prepare(path, bytes, name_now);
   }
   bool SavedOver(const FileId& id) const { return saved_over_.count(id) != 0; }
+  // The disk made the directory at `path`.
+  void Made(const std::string& path) { made_.Made(path); }
 
  private:
   bool Unnamed(const SaveHandle& h);
+  // The same for what stands at `path` now.
+  bool UnnamedAt(const std::string& path);
 
   const std::function<void(int, std::string_view)> before_write_through_;
   // The regular files that saves set out to replace or overwrite.
@@ -116,6 +132,7 @@ class Saves {
   // new file would be written twice: RenameOver is used from then on.
   bool link_in_works_ = true;
   PreparedFiles prepared_;
+  MadeDirectories made_;
 };
 
 }  // namespace strforge::posix

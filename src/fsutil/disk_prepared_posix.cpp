@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "fsutil/directories_posix.h"
 #include "fsutil/disk_posix.h"
 #include "fsutil/named_early_posix.h"
 
@@ -40,11 +41,14 @@ class Ticket : public PreparedSave {
 std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
                                                      std::string_view bytes, bool name_now) {
   bool look = true;
+  uint64_t number = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopped_ || Find(path) != files_.end()) return nullptr;
     ++writing_;
     begun_ = true;
+    number = ++prepares_;
+    if (name_now) naming_.push_back(number);
     // A file to be named needs no look first: the link fails where
     // anything stands there. The look of a missing name takes the lock of
     // its directory that the links of the other threads wait for. Once a
@@ -55,9 +59,13 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
   int fd = -1;
   bool failed = false;
   struct stat st;
-  if (!look || (lstat(path.c_str(), &st) != 0 && errno == ENOENT)) {
-    const std::string dir = DirectoryOf(path);
-    fd = open(dir.empty() ? "." : dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  bool free_name = !look;
+  if (look) {
+    const At at = AtOf(path);
+    free_name = fstatat(at.dir, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  }
+  if (free_name) {
+    fd = OpenUnnamedBeside(path);
     // A directory that the batch has yet to make is no failure: that
     // file is saved in order.
     if (fd < 0 && errno != ENOENT) failed = true;
@@ -72,6 +80,10 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
   std::lock_guard<std::mutex> lock(mutex_);
   if (met_file) met_file_ = true;
   --writing_;
+  if (name_now) {
+    naming_.erase(std::find(naming_.begin(), naming_.end(), number));
+    naming_done_.notify_all();
+  }
   if (failed) StopLocked();
   if (stopped_ || fd < 0 || met_file || Find(path) != files_.end()) {
     if (fd >= 0) Drop({0, path, fd, named});
@@ -102,16 +114,28 @@ int PreparedFiles::Take(PreparedSave* ticket, const std::string& path, int* name
 }
 
 bool PreparedFiles::Unname(const FileId& id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (named_ == 0) return false;
-  for (File& file : files_) {
-    struct stat st;
-    if (file.named < 0 || fstat(file.fd, &st) != 0 || !(IdOf(st) == id)) continue;
-    RemoveNamedEarly(std::exchange(file.named, -1), file.fd);
-    --named_;
-    return true;
+  std::unique_lock<std::mutex> lock(mutex_);
+  // A worker lists a file it named only once the link is made: one that
+  // was being named when this was asked may be the file, and is waited for.
+  const uint64_t asked = prepares_;
+  for (;;) {
+    for (File& file : files_) {
+      struct stat st;
+      if (file.named < 0 || fstat(file.fd, &st) != 0 || !(IdOf(st) == id)) continue;
+      RemoveNamedEarly(std::exchange(file.named, -1), file.fd);
+      --named_;
+      return true;
+    }
+    if (std::none_of(naming_.begin(), naming_.end(), [&](uint64_t n) { return n <= asked; })) {
+      return false;
+    }
+    naming_done_.wait(lock);
   }
-  return false;
+}
+
+bool PreparedFiles::AnyNamed() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return named_ > 0 || !naming_.empty();
 }
 
 void PreparedFiles::Drop(const File& file) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "fsutil/directories_posix.h"
 #include "fsutil/disk_posix.h"
 #include "fsutil/disk_save.h"
 #include "fsutil/interruption.h"
@@ -144,7 +145,8 @@ bool ExamineOwnDescriptor(int fd, Handle* h, SysError* error) {
 // access asked for; non-blocking, so that a FIFO without a reader fails
 // instead of waiting. -1 with errno on failure.
 int OpenDestination(const Handle& h, bool follow) {
-  return open(h.path().c_str(), h.flags | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+  const At at = AtOf(h.path());
+  return openat(at.dir, at.name, h.flags | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
 }
 
 // The examination behind a symbolic link at the path.
@@ -175,8 +177,7 @@ bool ExamineLink(Handle* h, SysError* error) {
 // directory that moves. Where linking fails for want of /proc or of the
 // right, *works becomes false, and this run uses it no more.
 save::Outcome LinkIn(const Handle& h, std::string_view bytes, SysError* error, bool* works) {
-  const std::string dir = DirectoryOf(h.target);
-  int fd = open(dir.empty() ? "." : dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  const int fd = OpenUnnamedBeside(h.target);
   if (fd < 0) return save::Outcome::kCannotHere;
   if (!WriteAll(fd, bytes, error)) {
     close(fd);  // the unnamed file goes with it
@@ -336,6 +337,10 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
   }
   auto h = std::make_unique<Handle>(path, access);
   h->flags = (access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY) | O_CLOEXEC;
+  // In a directory that this disk made, only what it put there stands,
+  // and what workers named early.
+  const bool nothing_there = made_.NothingAt(path) && !prepared_.AnyNamed();
+  made_.Put(path);
   if (ticket) {
     // The link is refused where anything stands at the path, even a link
     // to nothing: where it is made, nothing stood there, and LinkIn would
@@ -349,6 +354,7 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
     }
     if (prepared >= 0) close(prepared);  // whatever refused it, the save in order meets
   }
+  if (nothing_there) return h;
   // A link is seen as one (ELOOP), not followed: its chain is looked at first.
   const int fd = OpenDestination(*h, /*follow=*/false);
   if (fd < 0 && errno == ENOENT) return h;  // nothing there yet
@@ -373,6 +379,11 @@ bool Saves::Unnamed(const SaveHandle& h) {
   return h.existing() && prepared_.Unname(h.existing()->id);
 }
 
+bool Saves::UnnamedAt(const std::string& path) {
+  struct stat st;
+  return prepared_.AnyNamed() && lstat(path.c_str(), &st) == 0 && prepared_.Unname(IdOf(st));
+}
+
 bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
   Handle& h = static_cast<Handle&>(handle);
   if (h.prepared >= 0) {
@@ -385,14 +396,22 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
     return false;
   }
   if (h.existing()) saved_over_.insert(h.existing()->id);
+  made_.Put(h.target);
   const bool link_in_works = link_in_works_;
   const bool over = prepared_.Over();
   auto save_once = [&] {
     const save::Plan plan = save::ChooseSave(h.found, link_in_works_);
     return save::FollowPlan(plan, [&](save::Method method, SysError* reason) {
       switch (method) {
-        case save::Method::kLinkIn:
-          return LinkIn(h, bytes, reason, &link_in_works_);
+        case save::Method::kLinkIn: {
+          save::Outcome outcome = LinkIn(h, bytes, reason, &link_in_works_);
+          // A later file named early took the name since the examination:
+          // in order it was not there yet.
+          if (outcome == save::Outcome::kCannotHere && UnnamedAt(h.target)) {
+            outcome = LinkIn(h, bytes, reason, &link_in_works_);
+          }
+          return outcome;
+        }
         case save::Method::kRenameOver:
           return RenameOver(h, bytes, reason);
         case save::Method::kOverwriteInPlace:

@@ -8,11 +8,11 @@
 namespace strforge {
 namespace {
 
+constexpr bool Escaped(int v) { return v < 32 || v == 127 || v == 160; }
+
 std::bitset<256> MakeEscapeSet() {
   std::bitset<256> set;
-  for (int v = 0; v < 32; ++v) set.set(v);
-  set.set(127);
-  set.set(160);
+  for (int v = 0; v < 256; ++v) set.set(v, Escaped(v));
   return set;
 }
 
@@ -57,17 +57,46 @@ inline int EscapeAt(const char* p, const char* end, size_t* length) {
   return static_cast<int>(v);
 }
 
-// The high bit of each of the eight bytes at p that is in EscapeSet (below
+// The high bit of each of the eight bytes of w that is in EscapeSet (below
 // 32, 127 or 160), so that text is passed over eight bytes at a time. Only
 // the lowest bit is sure: a borrow can flag the bytes above a match.
-uint64_t EscapedBytes(const char* p) {
+uint64_t EscapedBytes(uint64_t w) {
   constexpr uint64_t kOnes = 0x0101010101010101;
   constexpr uint64_t kHighs = 0x8080808080808080;
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
   auto below = [](uint64_t x, uint64_t n) { return (x - n * kOnes) & ~x & kHighs; };
   return below(w, 32) | below(w ^ (127 * kOnes), 1) | below(w ^ (160 * kOnes), 1);
 }
+
+// What the encoder writes for each byte value: the byte itself, or its
+// escape. Eight bytes are stored at once, of which `length` count, so the
+// output needs that much room past the last byte written.
+struct ByteText {
+  char text[8];
+  uint8_t length;
+};
+
+constexpr std::array<ByteText, 256> MakeByteTexts() {
+  std::array<ByteText, 256> all{};
+  for (int v = 0; v < 256; ++v) {
+    ByteText& t = all[v];
+    if (!Escaped(v)) {
+      t.text[0] = static_cast<char>(v);
+      t.length = 1;
+      continue;
+    }
+    char digits[3];
+    int n = 0;
+    for (int rest = v; n == 0 || rest > 0; rest /= 10) {
+      digits[n++] = static_cast<char>('0' + rest % 10);
+    }
+    t.text[t.length++] = '<';
+    while (n > 0) t.text[t.length++] = digits[--n];
+    t.text[t.length++] = '>';
+  }
+  return all;
+}
+
+constexpr std::array<ByteText, 256> kByteTexts = MakeByteTexts();
 
 // Replaces, left to right, every escape whose value lies in [lo, hi]. Only
 // exact for ranges without escape bytes: then no replacement can create a
@@ -184,59 +213,96 @@ int ParseEscape(std::string_view text, size_t* length) {
   return EscapeAt(text.data(), text.data() + text.size(), length);
 }
 
-void EncodeTextTo(std::string_view entry, std::string* out) {
-  const auto& escapes = Escapes();
+size_t EncodedRoom(size_t entry_size) { return 5 * entry_size + 8; }
+
+char* EncodeTextAt(std::string_view entry, char* o) {
   const char* p = entry.data();
-  const size_t n = entry.size();
-  size_t start = 0;
-  auto escape = [&](size_t at) {
-    out->append(p + start, at - start);
-    out->append(escapes[static_cast<unsigned char>(p[at])]);
-    start = at + 1;
+  const char* const end = p + entry.size();
+  auto put = [&o](unsigned char c) {
+    const ByteText& t = kByteTexts[c];
+    std::memcpy(o, t.text, sizeof t.text);
+    o += t.length;
   };
-  size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    while (i + 8 <= n) {
-      const uint64_t found = EscapedBytes(p + i);
+    // Eight plain bytes are copied as they are read; only the ones before
+    // the first escaped byte of them count.
+    while (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      std::memcpy(o, &w, sizeof w);
+      const uint64_t found = EscapedBytes(w);
       if (found == 0) {
-        i += 8;
-      } else {
-        i += std::countr_zero(found) / 8;
-        escape(i++);
+        p += 8;
+        o += 8;
+        continue;
       }
+      const size_t plain = static_cast<size_t>(std::countr_zero(found)) / 8;
+      p += plain;
+      o += plain;
+      put(static_cast<unsigned char>(*p++));
     }
   }
-  for (; i < n; ++i) {
-    if (EscapeSet[static_cast<unsigned char>(p[i])]) escape(i);
-  }
-  out->append(p + start, n - start);
+  while (p < end) put(static_cast<unsigned char>(*p++));
+  return o;
+}
+
+void EncodeTextTo(std::string_view entry, std::string* out) {
+  const size_t used = out->size();
+  out->resize(used + EncodedRoom(entry.size()));
+  out->resize(EncodeTextAt(entry, out->data() + used) - out->data());
 }
 
 std::string EncodeText(std::string_view entry) {
   std::string out;
-  out.reserve(entry.size());
   EncodeTextTo(entry, &out);
   return out;
 }
 
+namespace {
+
+// Copies the bytes from *p up to the next "<" or the end to *o, eight at a
+// time where eight are left (the output has room for them: decoding never
+// lengthens, so it is never ahead of the input). True when a "<" stops it.
+inline bool CopyToEscape(const char** p, const char* end, char** o) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  const char* in = *p;
+  if (in < end && *in == '<') return true;  // escapes often come in a row
+  char* out = *o;
+  bool found = false;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - in >= 8) {
+      uint64_t w;
+      std::memcpy(&w, in, sizeof w);
+      std::memcpy(out, &w, sizeof w);
+      const uint64_t x = w ^ ('<' * kOnes);
+      const uint64_t hits = (x - kOnes) & ~x & kHighs;
+      if (hits != 0) {
+        const size_t plain = static_cast<size_t>(std::countr_zero(hits)) / 8;
+        *p = in + plain;
+        *o = out + plain;
+        return true;
+      }
+      in += 8;
+      out += 8;
+    }
+  }
+  while (in < end && !(found = *in == '<')) *out++ = *in++;
+  *p = in;
+  *o = out;
+  return found;
+}
+
+}  // namespace
+
 // One pass: an escape of a byte that no escape is made of is decoded where
 // it stands, since its byte can never complete a new one. Only the run of
 // escape bytes around an escape of "<", ">" or a digit needs the sweep.
-std::string DecodeText(std::string_view text) {
-  if (text.empty()) return std::string();
+char* DecodeTextAt(std::string_view text, char* o) {
   const char* p = text.data();
   const char* const end = p + text.size();
-  const char* lt = static_cast<const char*>(std::memchr(p, '<', text.size()));
-  if (!lt) return std::string(text);
-  std::string out(text.size(), '\0');  // decoding never lengthens
-  char* o = out.data();
   const char* settled = p;  // bytes before it belong to no piece
-  while (lt) {
-    if (lt != p) {
-      std::memcpy(o, p, lt - p);
-      o += lt - p;
-      p = lt;
-    }
+  while (CopyToEscape(&p, end, &o)) {
     size_t length = 0;
     int v = EscapeAt(p, end, &length);
     if (v < 0) {
@@ -261,12 +327,14 @@ std::string DecodeText(std::string_view text) {
       }
       p = settled = stop;
     }
-    lt = p < end && *p == '<' ? p
-                              : static_cast<const char*>(std::memchr(p, '<', end - p));
   }
-  std::memcpy(o, p, end - p);
-  o += end - p;
-  out.resize(o - out.data());
+  return o;
+}
+
+std::string DecodeText(std::string_view text) {
+  if (text.find('<') == std::string_view::npos) return std::string(text);
+  std::string out(text.size(), '\0');
+  out.resize(DecodeTextAt(text, out.data()) - out.data());
   return out;
 }
 

@@ -179,7 +179,8 @@ std::string TTblFile::EncodeTbl(const std::string& path) {
   Put16(&bytes, 0, count);
   for (size_t i = 0; i < count; ++i) {
     const size_t position = bytes.size();
-    bytes += DecodeText(Items[i]);
+    bytes.resize(position + Items[i].size());
+    bytes.resize(DecodeTextAt(Items[i], bytes.data() + position) - bytes.data());
     const size_t length = bytes.size() - position;
     // Offsets are 16-bit: every entry must begin by byte 65535, and the
     // reader takes the last one's length modulo 65536.

@@ -179,16 +179,31 @@ std::string TTblFile::EncodeTxt() const {
   size_t total = 2 * Items.size();
   for (const std::string& item : Items) total += item.size();
   std::string bytes;
-  // Through a code page a letter may take more bytes in UTF-8.
-  bytes.reserve(TxtCodePage ? total + total / 2 : total + total / 8);
-  for (size_t i = 0; i < Items.size(); ++i) {
-    if (i > 0) bytes += "\r\n";
-    if (TxtCodePage) {
+  if (TxtCodePage) {
+    // Through a code page a letter may take more bytes in UTF-8.
+    bytes.reserve(total + total / 2);
+    for (size_t i = 0; i < Items.size(); ++i) {
+      if (i > 0) bytes += "\r\n";
       AppendPageText(*TxtCodePage, Items[i], &bytes, {.text_start = i == 0});
-    } else {
-      EncodeTextTo(Items[i], &bytes);
     }
+    return bytes;
   }
+  // Each entry is written straight into room made for its longest text;
+  // the room grows, as the string would, only where an entry needs more.
+  bytes.resize(total + total / 8 + 8);
+  size_t used = 0;
+  for (size_t i = 0; i < Items.size(); ++i) {
+    const size_t need = used + 2 + EncodedRoom(Items[i].size());
+    if (need > bytes.size()) bytes.resize(std::max(need, 2 * bytes.size()));
+    char* at = bytes.data() + used;
+    if (i > 0) {
+      at[0] = '\r';
+      at[1] = '\n';
+      at += 2;
+    }
+    used = EncodeTextAt(Items[i], at) - bytes.data();
+  }
+  bytes.resize(used);
   return bytes;
 }
 

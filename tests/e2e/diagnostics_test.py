@@ -387,6 +387,23 @@ class RefusedSaveTest(Case):
                            1, files=expected)
                 self.assertTrue(os.path.islink(self.tree.at("out/" + second)))
 
+    def test_one_name_twice_in_a_tree_the_run_makes(self):
+        # The directories are new, made by the run itself: the second save
+        # to a name still finds the file that the first one put there,
+        # whether threads prepared either one early or not (a few runs).
+        self.tree.write("in/sub/a.tbl", b"a")
+        self.tree.write("in/sub/a.tbl.txt", b"b")
+        refused = WRITTEN_BEFORE.format(self.p("out/sub/a.tbl"), self.p("in/sub/a.tbl"),
+                                        self.p("in/sub/a.tbl.txt"), 6)
+        for attempt in range(5):
+            with self.subTest(attempt=attempt):
+                shutil.rmtree(self.tree.at("out"), ignore_errors=True)
+                rc, out, err = self.run_tool("/i", self.rel("in/*"), "out")
+                self.assertEqual(rc, 1, err)
+                self.assertIn(refused, self.diagnostics(err, rc))
+                self.assertEqual(os.listdir(self.tree.at("out/sub")), ["a.tbl"])
+                self.assertEqual(self.tree.read("out/sub/a.tbl"), tbl(b"a"))
+
 
 class WarningTest(Case):
     """Warnings change nothing else: the same report lines, the same files,
@@ -579,6 +596,34 @@ class RunWarningTest(Case):
                 with self.subTest(mode=mode, extra=extra):
                     self.check([mode, name, "out"], [missing(name)], warnings,
                                TOOL.code(False), report=False)
+
+    def test_a_file_that_a_path_too_long_names(self):
+        # Directories of short names, a file at the end whose whole path is
+        # past the limit: the file exists and is still out of reach, even
+        # where its directory alone can be opened.
+        if TOOL.wine:
+            self.skipTest("Windows paths are shorter than any directory of this test")
+        for extra in (1, 10):
+            with self.subTest(extra=extra):
+                self.reset()
+                dir = self.p("")
+                while len(dir) + 100 < path_limit():
+                    dir = os.path.join(dir, "d" * 99)
+                os.makedirs(dir)
+                name = os.path.join(dir, "n" * (path_limit() + extra - len(dir) - 5) + ".tbl")
+                self.assertEqual(len(name), path_limit() + extra)
+                fd = os.open(dir, os.O_RDONLY)
+                try:
+                    out = os.open(os.path.basename(name), os.O_WRONLY | os.O_CREAT, dir_fd=fd)
+                    os.write(out, tbl(b"x"))
+                    os.close(out)
+                finally:
+                    os.close(fd)
+                warnings = [f"{name}: warning: the path is {len(name):,} bytes long, longer than "
+                            f"the {path_limit():,} bytes this build can open",
+                            summary(1, files=1)]
+                self.check(["/e", name, "out"], [missing(name)], warnings, TOOL.code(False),
+                           report=False)
 
     def test_both_streams_in_one_pipe_keep_the_order_of_events(self):
         self.tree.write("in/a.tbl", tbl(b"plain"))

@@ -259,21 +259,35 @@ static void BeforeOpen(const char* path) {
     static int (*real)();                                               \
     if (!real) real = (int (*)())Real(#name);                           \
     mode_t mode = 0;                                                    \
+    char full[8192];                                                    \
+    (void)full;                                                         \
     if (flags & (O_CREAT | O_TMPFILE)) {                                \
       va_list args;                                                     \
       va_start(args, flags);                                            \
       mode = va_arg(args, mode_t);                                      \
       va_end(args);                                                     \
     }                                                                   \
-    BeforeOpen(path);                                                   \
+    BeforeOpen(FULL_PATH);                                              \
     return OPEN_CALL;                                                   \
   }
 
+/* The path that a name within the directory `dir` stands for, for the
+ * patterns to match: the tool opens most files from their directory. */
+static const char* FullPath(int dir, const char* path, char* full, size_t size) {
+  char dir_path[4096];
+  if (dir == AT_FDCWD || path[0] == '/' || !PathOf(dir, dir_path, sizeof dir_path)) return path;
+  snprintf(full, size, "%s/%s", dir_path, path);
+  return full;
+}
+
 #define OPEN_CALL real(path, flags, mode)
+#define FULL_PATH path
 OPEN_SHIM(open, const char* path)
 OPEN_SHIM(open64, const char* path)
 #undef OPEN_CALL
+#undef FULL_PATH
 #define OPEN_CALL real(dir, path, flags, mode)
+#define FULL_PATH FullPath(dir, path, full, sizeof full)
 OPEN_SHIM(openat, int dir, const char* path)
 OPEN_SHIM(openat64, int dir, const char* path)
 

@@ -1,0 +1,59 @@
+#include "fsutil/made_directories_posix.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include "fsutil/disk_posix.h"
+
+namespace strforge::posix {
+namespace {
+
+// File systems that compare names byte for byte, unless a directory folds
+// case (ext4, f2fs and tmpfs can be told to, directory by directory).
+bool ExactNames(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct statfs fs;
+  bool exact = fstatfs(fd, &fs) == 0;
+  if (exact) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+      case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+      case TMPFS_MAGIC:
+      case XFS_SUPER_MAGIC:
+      case BTRFS_SUPER_MAGIC:
+      case F2FS_SUPER_MAGIC:
+      case OVERLAYFS_SUPER_MAGIC:  // a container's: its layers fold no case
+        break;
+      default:
+        exact = false;
+    }
+  }
+  int flags = 0;
+  constexpr int kCaseFold = 0x40000000;  // FS_CASEFOLD_FL
+  if (exact) exact = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & kCaseFold) == 0;
+  close(fd);
+  return exact;
+}
+
+}  // namespace
+
+void MadeDirectories::Made(const std::string& path) {
+  Put(path);
+  if (path.empty() || !ExactNames(path)) return;
+  made_.insert(path.back() == '/' ? path : path + "/");
+}
+
+void MadeDirectories::Put(const std::string& path) {
+  if (!made_.empty() && made_.count(DirectoryOf(path)) != 0) put_.insert(path);
+}
+
+bool MadeDirectories::NothingAt(const std::string& path) const {
+  if (made_.empty() || made_.count(DirectoryOf(path)) == 0) return false;
+  return put_.count(path) == 0;
+}
+
+}  // namespace strforge::posix
