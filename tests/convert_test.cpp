@@ -163,6 +163,26 @@ Lines Expected(const Case& c) {
   return lines;
 }
 
+// Each "%s" takes the next path while paths are left; the rest of the
+// text, a "%" that begins no "%s" among it, stays as it is.
+TEST(FormatReportTest, PutsThePathsInOrder) {
+  const struct {
+    std::string_view report;
+    std::vector<std::string_view> paths;
+    std::string line;
+  } cases[] = {
+      {"File \"%s\" was successful loaded.", {"a/b.tbl"}, "File \"a/b.tbl\" was successful loaded."},
+      {"File \"%s\" to \"%s\".", {"x", "y"}, "File \"x\" to \"y\"."},
+      {"%s%s", {"ab", "c"}, "abc"},
+      {"%s and %s", {"one"}, "one and %s"},
+      {"%%s %", {"p"}, "%p %"},
+      {"no path", {"p"}, "no path"},
+      {"%s", {""}, ""},
+      {"50% %s", {"%s"}, "50% %s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatReport(c.report, c.paths), c.line) << c.report;
+}
+
 TEST(ConvertTest, ReportsWritesAndFailsInOrderWhoeverReadTheSource) {
   for (const Case& c : kCases) {
     for (bool early : {false, true}) {

@@ -112,17 +112,19 @@ constinit const Direction kImport = {
 };
 
 std::string FormatReport(std::string_view report, const std::vector<std::string_view>& paths) {
+  size_t size = report.size();
+  for (std::string_view path : paths) size += path.size();
   std::string line;
+  line.reserve(size);
   size_t next = 0;
-  for (size_t i = 0; i < report.size(); ++i) {
-    if (report[i] == '%' && i + 1 < report.size() && report[i + 1] == 's' &&
-        next < paths.size()) {
-      line += paths[next++];
-      ++i;
-    } else {
-      line += report[i];
-    }
+  size_t from = 0;
+  for (size_t at = report.find("%s"); at != std::string_view::npos && next < paths.size();
+       at = report.find("%s", from)) {
+    line.append(report, from, at - from);
+    line += paths[next++];
+    from = at + 2;
   }
+  line.append(report, from);
   return line;
 }
 

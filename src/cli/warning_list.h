@@ -20,10 +20,15 @@ class WarningList {
  public:
   // Entries are named by `name`: "entry I (line L)" of the .txt by default.
   using EntryNamer = std::function<std::string(uint64_t index)>;
+  // The list lives no longer than `path`; a file without warnings, which
+  // is most of a batch, never spells out its head.
   explicit WarningList(std::string_view path, EntryNamer name = EntryName)
-      : head_(WarningHead(path)), name_(std::move(name)) {}
+      : path_(path), name_(std::move(name)) {}
 
-  void Add(std::string_view text) { lines_.push_back(head_ + std::string(text)); }
+  void Add(std::string_view text) {
+    if (head_.empty()) head_ = WarningHead(path_);
+    lines_.push_back(head_ + std::string(text));
+  }
 
   // One line for each of the first entries found, then one for the rest.
   template <typename Describe>
@@ -46,6 +51,7 @@ class WarningList {
         name_(last));
   }
 
+  std::string_view path_;
   std::string head_;
   EntryNamer name_;
   std::vector<std::string> lines_;

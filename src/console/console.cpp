@@ -66,9 +66,9 @@ void Console::WriteText(std::string_view text) {
 }
 
 void Console::WriteLine(std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  device_.Write(line);
+  line_.assign(text);
+  line_ += "\r\n";
+  device_.Write(line_);
 }
 
 void Console::WriteAtColumn(int column, std::string_view text) {

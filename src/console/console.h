@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/terminal.h"
@@ -54,6 +55,7 @@ class Console {
 
   ConsoleDevice& device_;
   ScreenInfo info_;  // the last successful query
+  std::string line_;  // WriteLine's, kept with its room from line to line
 };
 
 // The process's console, over StandardOutput().

@@ -278,6 +278,8 @@ class PosixOutput : public ConsoleDevice {
     std::string bytes;
     bytes.swap(buffer_);  // on failure the bytes are gone, not retried
     WriteOrRaise(bytes);
+    bytes.clear();
+    buffer_.swap(bytes);  // its room serves the next bytes
   }
 
  private:

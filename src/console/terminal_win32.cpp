@@ -81,6 +81,8 @@ class Win32Output : public ConsoleDevice {
     std::string bytes;
     bytes.swap(buffer_);  // on failure the bytes are gone, not retried
     if (int number = WriteOut(handle_, bytes)) RaiseOutputError(number);
+    bytes.clear();
+    buffer_.swap(bytes);  // its room serves the next bytes
   }
 
  private:

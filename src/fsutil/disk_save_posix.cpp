@@ -121,6 +121,7 @@ class Handle : public SaveHandle {
   int own = -1;                 // kOwnDescriptor: the process's, not closed here
   int prepared = -1;            // a prepared file that took the name, to be confirmed
   int named_early = -1;         // its number among the files named early, if it was
+  bool unlooked = false;        // in a directory the disk made: nothing looked at yet
 };
 
 // The process's descriptor `fd`, when it is open for writing. Its access
@@ -176,7 +177,8 @@ bool ExamineLink(Handle* h, SysError* error) {
 // temporary name is ever seen, and nothing is left behind by a crash or a
 // directory that moves. Where linking fails for want of /proc or of the
 // right, *works becomes false, and this run uses it no more.
-save::Outcome LinkIn(const Handle& h, std::string_view bytes, SysError* error, bool* works) {
+save::Outcome LinkIn(const Handle& h, std::string_view bytes, SysError* error, bool* works,
+                     bool* taken) {
   const int fd = OpenUnnamedBeside(h.target);
   if (fd < 0) return save::Outcome::kCannotHere;
   if (!WriteAll(fd, bytes, error)) {
@@ -184,7 +186,8 @@ save::Outcome LinkIn(const Handle& h, std::string_view bytes, SysError* error, b
     return save::Outcome::kFailed;
   }
   if (!LinkUnnamed(fd, h.target)) {
-    if (errno != EEXIST) *works = false;  // else the name was taken meanwhile
+    *taken = errno == EEXIST;  // meanwhile
+    if (!*taken) *works = false;
     close(fd);
     return save::Outcome::kCannotHere;
   }
@@ -327,6 +330,23 @@ save::Outcome WriteThrough(const Handle& h, std::string_view bytes, SysError* er
   return WriteAll(h.own, bytes, error) ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
+// Looks at what stands at the handle's path and opens it as its save will
+// need; false, with the reason, where nothing can be saved there.
+bool Look(Handle* h, SysError* error) {
+  // A link is seen as one (ELOOP), not followed: its chain is looked at first.
+  const int fd = OpenDestination(*h, /*follow=*/false);
+  if (fd < 0 && errno == ENOENT) return true;  // nothing there yet
+  if (fd < 0 && errno == ELOOP) return ExamineLink(h, error);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    *error = errno;  // a directory, no access, a FIFO without a reader, ...
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  h->Opened(fd, st, /*behind_link=*/false);
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess access,
@@ -337,10 +357,9 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
   }
   auto h = std::make_unique<Handle>(path, access);
   h->flags = (access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY) | O_CLOEXEC;
-  // In a directory that this disk made, only what it put there stands,
-  // and what workers named early.
-  const bool nothing_there = made_.NothingAt(path) && !prepared_.AnyNamed();
-  made_.Put(path);
+  // In a directory that this disk made, only what it put there stands
+  // (and what workers named early, which a link that meets one gives back).
+  const bool nothing_there = made_.Claim(path);
   if (ticket) {
     // The link is refused where anything stands at the path, even a link
     // to nothing: where it is made, nothing stood there, and LinkIn would
@@ -354,21 +373,9 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
     }
     if (prepared >= 0) close(prepared);  // whatever refused it, the save in order meets
   }
+  h->unlooked = nothing_there;
   if (nothing_there) return h;
-  // A link is seen as one (ELOOP), not followed: its chain is looked at first.
-  const int fd = OpenDestination(*h, /*follow=*/false);
-  if (fd < 0 && errno == ENOENT) return h;  // nothing there yet
-  if (fd < 0 && errno == ELOOP) {
-    if (!ExamineLink(h.get(), error)) return nullptr;
-    return Unnamed(*h) ? Examine(path, access, error, nullptr) : std::move(h);
-  }
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    *error = errno;  // a directory, no access, a FIFO without a reader, ...
-    if (fd >= 0) close(fd);
-    return nullptr;
-  }
-  h->Opened(fd, st, /*behind_link=*/false);
+  if (!Look(h.get(), error)) return nullptr;
   return Unnamed(*h) ? Examine(path, access, error, nullptr) : std::move(h);
 }
 
@@ -396,21 +403,28 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
     return false;
   }
   if (h.existing()) saved_over_.insert(h.existing()->id);
-  made_.Put(h.target);
+  if (h.target != h.path()) made_.Claim(h.target);
   const bool link_in_works = link_in_works_;
   const bool over = prepared_.Over();
-  auto save_once = [&] {
+  auto save_once = [&](auto& self) -> bool {
     const save::Plan plan = save::ChooseSave(h.found, link_in_works_);
     return save::FollowPlan(plan, [&](save::Method method, SysError* reason) {
       switch (method) {
         case save::Method::kLinkIn: {
-          save::Outcome outcome = LinkIn(h, bytes, reason, &link_in_works_);
+          bool taken = false;
+          save::Outcome outcome = LinkIn(h, bytes, reason, &link_in_works_, &taken);
           // A later file named early took the name since the examination:
           // in order it was not there yet.
-          if (outcome == save::Outcome::kCannotHere && UnnamedAt(h.target)) {
-            outcome = LinkIn(h, bytes, reason, &link_in_works_);
+          if (taken && UnnamedAt(h.target)) {
+            taken = false;
+            outcome = LinkIn(h, bytes, reason, &link_in_works_, &taken);
           }
-          return outcome;
+          if (!taken || !std::exchange(h.unlooked, false)) return outcome;
+          // Another program put something there since the disk made the
+          // directory: what stands there is saved as if looked at before.
+          if (!Look(&h, reason)) return save::Outcome::kFailed;
+          if (h.existing()) saved_over_.insert(h.existing()->id);
+          return self(self) ? save::Outcome::kSaved : save::Outcome::kFailed;
         }
         case save::Method::kRenameOver:
           return RenameOver(h, bytes, reason);
@@ -425,7 +439,7 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
       return WriteInPlace(&h, bytes, reason);
     }, error);
   };
-  bool saved = save_once();
+  bool saved = save_once(save_once);
   // Prepared files may have taken, during this save, space that the batch
   // in order would have had (even one under way when preparing stopped,
   // or begun by a worker while this save ran): once every one is gone,
@@ -435,7 +449,7 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
       prepared_.Begun()) {
     prepared_.Stop();
     link_in_works_ = link_in_works;
-    saved = save_once();
+    saved = save_once(save_once);
   }
   // No file is linked in any more: none is prepared either.
   if (!link_in_works_) prepared_.Stop();

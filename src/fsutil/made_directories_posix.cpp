@@ -7,7 +7,8 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include "fsutil/disk_posix.h"
+#include <string_view>
+
 
 namespace strforge::posix {
 namespace {
@@ -42,18 +43,23 @@ bool ExactNames(const std::string& path) {
 }  // namespace
 
 void MadeDirectories::Made(const std::string& path) {
-  Put(path);
+  Claim(path);
   if (path.empty() || !ExactNames(path)) return;
   made_.insert(path.back() == '/' ? path : path + "/");
+  last_dir_.clear();
+  last_made_ = false;
 }
 
-void MadeDirectories::Put(const std::string& path) {
-  if (!made_.empty() && made_.count(DirectoryOf(path)) != 0) put_.insert(path);
-}
-
-bool MadeDirectories::NothingAt(const std::string& path) const {
-  if (made_.empty() || made_.count(DirectoryOf(path)) == 0) return false;
-  return put_.count(path) == 0;
+bool MadeDirectories::Claim(const std::string& path) {
+  if (made_.empty()) return false;
+  const size_t slash = path.rfind('/');
+  const std::string_view dir(path.data(), slash == std::string::npos ? 0 : slash + 1);
+  if (dir.empty()) return false;
+  if (dir != last_dir_) {
+    last_dir_.assign(dir);
+    last_made_ = made_.count(last_dir_) != 0;
+  }
+  return last_made_ && put_.insert(path).second;
 }
 
 }  // namespace strforge::posix

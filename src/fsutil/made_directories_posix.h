@@ -17,16 +17,18 @@ class MadeDirectories {
   // whose names are compared byte for byte, where no other spelling can
   // name what this disk put there.
   void Made(const std::string& path);
-  // A file or a directory that the disk put at `path`, a save's or a
-  // prepared one's, even one removed again.
-  void Put(const std::string& path);
-  // True when `path` is in a directory that the disk made and names
-  // nothing that it put there since.
-  bool NothingAt(const std::string& path) const;
+  // The disk is to put a file or a directory at `path` (a save, even one
+  // that fails or is refused, or a prepared file): true when the path is
+  // in a directory that the disk made and nothing was put at it before.
+  bool Claim(const std::string& path);
 
  private:
   std::unordered_set<std::string> made_;  // each with its trailing "/"
   std::unordered_set<std::string> put_;
+  // The directory of the last claim, and whether the disk made it: files
+  // come directory by directory.
+  std::string last_dir_;
+  bool last_made_ = false;
 };
 
 }  // namespace strforge::posix

@@ -169,7 +169,9 @@ bool TTblFile::LoadTxt(const std::string& path) {
          failure);
   }
   for (size_t i = 0; i < lines.size(); ++i) {
-    Items[i] = DecodeText(lines[i]);
+    std::string& item = Items[i];
+    item.resize(lines[i].size());
+    item.resize(DecodeTextAt(lines[i], item.data()) - item.data());
     Fire(OnLoadTxt, static_cast<uint32_t>(i));
   }
   return true;
@@ -177,7 +179,11 @@ bool TTblFile::LoadTxt(const std::string& path) {
 
 std::string TTblFile::EncodeTxt() const {
   size_t total = 2 * Items.size();
-  for (const std::string& item : Items) total += item.size();
+  size_t longest = 0;
+  for (const std::string& item : Items) {
+    total += item.size();
+    longest = std::max(longest, item.size());
+  }
   std::string bytes;
   if (TxtCodePage) {
     // Through a code page a letter may take more bytes in UTF-8.
@@ -189,8 +195,8 @@ std::string TTblFile::EncodeTxt() const {
     return bytes;
   }
   // Each entry is written straight into room made for its longest text;
-  // the room grows, as the string would, only where an entry needs more.
-  bytes.resize(total + total / 8 + 8);
+  // the room grows, as the string would, only where escapes are many.
+  bytes.resize(total + total / 8 + EncodedRoom(longest));
   size_t used = 0;
   for (size_t i = 0; i < Items.size(); ++i) {
     const size_t need = used + 2 + EncodedRoom(Items[i].size());

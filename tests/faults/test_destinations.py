@@ -2,7 +2,10 @@
 file, a directory in the way. The run fails after the load with the report
 and exit code 1, and the destination keeps every byte."""
 
+import errno
 import os
+import subprocess
+import time
 
 from harness import (REPORT, Case, batch_summary, exported, file_entry, imported, lines, loaded,
                      saved, saved_with_error, tbl)
@@ -165,3 +168,66 @@ class UnwritableTest(Case):
                              batch_summary(2, 0, failed=[self.p("in/a.tbl"),
                                                          self.p("in/b.tbl")]))
         self.assertTreeIs(before)
+
+
+class MadeDirectoryTest(Case):
+    """A batch saves into a directory that it made without a look at each
+    name first; what another program puts at a name there meanwhile is met
+    as at any save: a hard link is overwritten in place, a file that may not
+    be written or a directory in the way stops the batch."""
+
+    def put_during_a_run(self, make):
+        # The run stands still at the open of its second source, pinned to
+        # one CPU so that no thread reads it early, while `make` puts
+        # something at that source's destination.
+        for name in ("1", "2", "3"):
+            self.tree.write(f"in/{name}.tbl", TABLE)
+        go = self.p("go")
+        one_cpu = {min(os.sched_getaffinity(0))}
+        process = self.start("/e", self.p("in") + "/*.tbl", self.p("out"),
+                             env=self.faults(open_path=self.p("in/2.tbl"), wait_for=go),
+                             preexec_fn=lambda: os.sched_setaffinity(0, one_cpu))
+        deadline = time.monotonic() + 20
+        while not os.path.exists(self.p("out/1.tbl.txt")) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        make(self.p("out/2.tbl.txt"))
+        with open(go, "wb"):
+            pass
+        try:
+            out, err = process.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            self.fail("the run did not end")
+        return process.returncode, out, err
+
+    def test_a_hard_link_is_overwritten_in_place(self):
+        self.tree.write("other", b"old")
+        result = self.put_during_a_run(lambda dest: os.link(self.p("other"), dest))
+        self.assertEqual(result[0], 0, result[2])
+        self.assertEqual(self.tree.read("other"), TEXT)
+        self.assertEqual(os.stat(self.p("other")).st_ino,
+                         os.stat(self.p("out/2.tbl.txt")).st_ino)
+
+    def assertStopped(self, result, reason):
+        """The batch stops at the second file, which fails as its
+        examination finds what stands there, and keeps what it is."""
+        self.assertFailed(result, lines(
+            loaded(self.p("in/1.tbl")), exported(self.p("in/1.tbl"), self.p("out/1.tbl.txt")),
+            loaded(self.p("in/2.tbl"))))
+        line = (f"strforge: {self.p('out/2.tbl.txt')}: cannot write the text file: "
+                f"{os.strerror(reason)} (system error {reason}) (code 8)")
+        self.assertEqual(REPORT.match(result[2]).group(1).split(b"\n")[0], line.encode())
+        self.assertFalse(os.path.exists(self.p("out/3.tbl.txt")))
+
+    def test_a_read_only_file_stops_the_batch(self):
+        def make(dest):
+            with open(dest, "wb") as f:
+                f.write(b"old")
+            os.chmod(dest, 0o444)
+        self.assertStopped(self.put_during_a_run(make), errno.EACCES)
+        self.assertEqual(self.tree.read("out/2.tbl.txt"), b"old")
+
+    def test_a_directory_in_the_way_stops_the_batch(self):
+        self.assertStopped(self.put_during_a_run(os.mkdir), errno.EISDIR)
+        self.assertTrue(os.path.isdir(self.p("out/2.tbl.txt")))
