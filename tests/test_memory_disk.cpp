@@ -29,6 +29,11 @@ class MemoryInputFile : public InputFile {
     return n;
   }
 
+  bool Rewind() override {
+    position_ = 0;
+    return !stream_;
+  }
+
  private:
   std::string data_;
   bool size_fails_;

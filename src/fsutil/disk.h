@@ -78,6 +78,9 @@ class InputFile {
   // that failed: then the reason is in *error, which the end of the file
   // leaves as it was.
   virtual size_t Read(void* buffer, size_t count, SysError* error) = 0;
+  // Goes back to the first byte, so that the next Read begins there again;
+  // false where it cannot (a stream).
+  virtual bool Rewind() { return false; }
   // The stamp of the open file, as it stood when it was opened or since
   // (POSIX keeps the one look of the open, Windows asks the handle); false
   // where files have none. A caller that must know the bytes read are the

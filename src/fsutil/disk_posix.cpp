@@ -70,6 +70,8 @@ class PosixInputFile : public InputFile {
     return done;
   }
 
+  bool Rewind() override { return regular_ && lseek(fd_, 0, SEEK_SET) == 0; }
+
  private:
   int fd_;
   uint64_t size_ = 0;

@@ -71,6 +71,11 @@ class Win32InputFile : public InputFile {
     return done;
   }
 
+  bool Rewind() override {
+    return GetFileType(handle_) == FILE_TYPE_DISK &&
+           SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN);
+  }
+
  private:
   HANDLE handle_;
 };

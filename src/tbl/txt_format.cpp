@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "tbl/codec.h"
-#include "tbl/read_to_end.h"
 #include "tbl/tbl_file.h"
+#include "tbl/txt_lines_past.h"
+#include "tbl/txt_read.h"
 
 namespace strforge {
 
@@ -24,35 +25,44 @@ const char* NextReplacement(const char* p, const char* end) {
   return at == std::string_view::npos ? end : p + at;
 }
 
-// Whether a NUL in text[from, size) stands where a line begins, so that the
-// text ends there. Every CR ends a line and takes one LF right after it
-// along, so a line begins after a CR or a CR LF.
-bool TextEndsIn(std::string_view text, size_t from) {
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  for (const char* p = Next(begin + from, end, '\0'); p < end; p = Next(p + 1, end, '\0')) {
-    const size_t at = static_cast<size_t>(p - begin);
-    if (at == 0 || p[-1] == '\r' || (p[-1] == '\n' && at >= 2 && p[-2] == '\r')) return true;
-  }
-  return false;
-}
+// Where the lines that a table takes end in the bytes read so far, found
+// as the bytes come.
+struct KeptLines {
+  // Whether lines may end at LF: the text holds no CR, so far, and the file
+  // can be read again, from its start, should one come later.
+  bool lf_may_end = false;
+  uint64_t crs = 0;
+  uint64_t lfs = 0;
+  char line_break = '\r';
 
-// A line past the most a table takes: counted, and noted as the import's
-// warnings need it, not kept. A line without '<' decodes to itself, and
-// an entry holds escape text exactly where decoding it again changes it.
-void NotePastLine(std::string_view line, uint64_t index, uint64_t* pending_empty,
-                  TxtFindings* findings) {
-  ++findings->lines_past;
-  // An empty line is noted once the next one shows it is not the last.
-  if (*pending_empty != 0) findings->empty_past.Add(*pending_empty - 1);
-  *pending_empty = line.empty() ? index + 1 : 0;
-  if (line.find('<') == std::string_view::npos) return;
-  std::string entry = DecodeText(line);
-  if (entry.find('<') == std::string::npos || DecodeText(entry) == entry) return;
-  TxtSightings& found = findings->escape_text_past;
-  if (found.count < TxtSightings::kKept) findings->escape_text_entries[found.count] = entry;
-  found.Add(index);
-}
+  // Where the last line that a table takes ends in `text`, after its line
+  // break, once the bytes from `from` on make up as many lines; npos
+  // before.
+  size_t End(std::string_view text, size_t from) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    for (const char* p = Next(begin + from, end, '\r'); p < end; p = Next(p + 1, end, '\r')) {
+      lf_may_end = false;
+      if (++crs == kTblMostEntries) {
+        line_break = '\r';
+        return static_cast<size_t>(p + 1 - begin);
+      }
+    }
+    if (!lf_may_end) return std::string_view::npos;
+    for (const char* p = Next(begin + from, end, '\n'); p < end; p = Next(p + 1, end, '\n')) {
+      if (++lfs < kTblMostEntries) continue;
+      // Unless a NUL ended the text before; then it is read whole.
+      lf_may_end = false;
+      const size_t kept_end = static_cast<size_t>(p + 1 - begin);
+      for (const char* nul = Next(begin + 1, p, '\0'); nul < p; nul = Next(nul + 1, p, '\0')) {
+        if (nul[-1] == '\n') return std::string_view::npos;
+      }
+      line_break = '\n';
+      return kept_end;
+    }
+    return std::string_view::npos;
+  }
+};
 
 }  // namespace
 
@@ -109,41 +119,76 @@ bool TTblFile::LoadTxt(const std::string& path) {
   TblFailure failure{.path = path};
   std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
   if (!file) Fail(kTblNoFile, TblStep::kLoadTxtOpen, failure);
-  if (!file->HasSize()) {
-    // Up to its end, or to the end of the text.
-    file = ReadToEnd(*file, SIZE_MAX, TextEndsIn, &failure.sys_error, &failure.bytes_read);
-    if (!file) {
-      failure.file_size = failure.bytes_read;
-      Fail(kTblNoFile, TblStep::kLoadTxtRead, failure);
-    }
-  }
-  const uint64_t size = file->Size();
-  failure.file_size = size;
-  // Read in growing pieces, up to the end of the text: a NUL where a line
-  // would begin ends it, and nothing after it is needed.
+  TxtRead read(*file);
+  auto failed = [&]() {
+    failure.bytes_read = read.BytesRead();
+    failure.file_size = file->HasSize() ? read.Size() : read.BytesRead();
+    failure.sys_error = read.Error();
+    file.reset();
+    Fail(kTblNoFile, TblStep::kLoadTxtRead, failure);
+  };
+  // The bytes up to the end of the text, or, where that is further, up to
+  // the end of the last line a table takes.
   std::string bytes;
-  size_t have = 0;
+  TxtFindings found;
+  std::vector<std::string_view> lines;
+  size_t kept_end = std::string::npos;
+  KeptLines kept{.lf_may_end = file->HasSize()};
   for (;;) {
-    const size_t want = static_cast<size_t>(
-        std::min<uint64_t>(size, std::max<uint64_t>(kTxtFirstRead, uint64_t{2} * have)));
-    bytes.resize(want);
-    const size_t from = have;
-    have += file->Read(bytes.data() + from, want - from, &failure.sys_error);
-    if (have < want) {
-      // The file came back shorter than its size: a failed read.
-      file.reset();
-      failure.bytes_read = have;
-      Fail(kTblNoFile, TblStep::kLoadTxtRead, failure);
+    while (read.Room() > 0) {
+      const size_t from = bytes.size();
+      bytes.resize(from + read.Room());
+      size_t got = 0;
+      if (!read.Read(bytes.data() + from, bytes.size() - from, &got)) failed();
+      bytes.resize(from + got);
+      if (TxtCodePage || read.Stopped()) continue;
+      kept_end = kept.End(bytes, from);
+      if (kept_end != std::string::npos) break;
     }
-    if (have == size || TextEndsIn(bytes, from)) break;
+    if (kept_end == std::string::npos) {
+      if (!read.Finish()) failed();
+      break;
+    }
+    // The lines after those are cut as they come and let go. Lines that
+    // end at LF do so only while no CR comes.
+    lines = SplitTxtLines(std::string_view(bytes).substr(0, kept_end), &found);
+    TxtLinesPast past(&found, lines.size(), kept_end, kept.line_break);
+    bool cr_came = false;
+    auto add = [&](std::string_view piece) {
+      cr_came = kept.line_break == '\n' && piece.find('\r') != std::string_view::npos;
+      if (!cr_came) past.Add(piece);
+    };
+    add(std::string_view(bytes).substr(kept_end));
+    std::string piece(kTxtPiece, '\0');
+    while (!cr_came && read.Room() > 0) {
+      size_t got = 0;
+      if (!read.Read(piece.data(), piece.size(), &got)) failed();
+      add(std::string_view(piece).substr(0, got));
+    }
+    if (!cr_came) {
+      if (!read.Finish()) failed();
+      past.End(read.Size());
+      found.file_size = read.Size();
+      break;
+    }
+    // A CR after all: every line ends at CR, the first one too.
+    if (!read.Rewind()) failed();
+    kept = KeptLines();
+    kept_end = std::string::npos;
+    lines.clear();
+    found = TxtFindings();
+    std::string().swap(bytes);
   }
+  const uint64_t size = read.Size();
+  failure.file_size = size;
   KeepStamp(*file);
   file.reset();
-  if (TxtCodePage) ReadThroughCodePage(&bytes, failure);
-
-  Findings = TxtFindings();
-  Findings.file_size = TxtCodePage ? bytes.size() : size;
-  std::vector<std::string_view> lines = SplitTxtLines(bytes, &Findings);
+  if (kept_end == std::string::npos) {
+    if (TxtCodePage) ReadThroughCodePage(&bytes, failure);
+    found.file_size = TxtCodePage ? bytes.size() : size;
+    lines = SplitTxtLines(bytes, &found);
+  }
+  Findings = std::move(found);
   // Through a code page the mark was taken as such: a second one is text.
   // And the bytes of a page other than UTF-8 that spell EF BF BD are no
   // U+FFFD, which such a page cannot hold.

@@ -31,4 +31,8 @@ constexpr size_t kTblMostEntries = 32766;
 // twice its text, whatever follows.
 constexpr size_t kTxtFirstRead = size_t{1} << 20;
 
+// Past the lines a table takes, the file is read in pieces of this size,
+// each let go once its lines are counted.
+constexpr size_t kTxtPiece = size_t{256} << 10;
+
 }  // namespace strforge

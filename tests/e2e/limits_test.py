@@ -127,8 +127,15 @@ class FileSizeLimitTest(Case):
 
 class ImportMemoryTest(Case):
     # Before the lines past what a table takes were only counted, these
-    # took 250 and 500 MB.
-    BOUND_MB = 128
+    # took 250 and 500 MB; before the rest of the file was read in pieces,
+    # 1.7 times the file's size. Now a file of any size takes what a file
+    # of a few lines takes, and a few MiB more.
+    MORE_MB = 8
+
+    def setUp(self):
+        super().setUp()
+        self.tree.write("small.txt", b"ab\r\ncd")
+        _, self.small_peak = self.run_measured(["/i", self.p("small.txt"), self.p("small.tbl")])
 
     def run_measured(self, args):
         """(exit code, standard output, standard error), and the peak
@@ -143,14 +150,22 @@ class ImportMemoryTest(Case):
             return ((os.waitstatus_to_exitcode(status), out.read(), err.read()),
                     usage.ru_maxrss / 1024)
 
+    def write_lines(self, name, line, size):
+        """A file of `size` bytes of `line` CR LF, written a piece at a
+        time, so that the test's own memory stays small."""
+        piece = (line + b"\r\n") * ((1 << 20) // (len(line) + 2))
+        with open(self.tree.at(name), "wb") as f:
+            for _ in range(size // len(piece)):
+                f.write(piece)
+        return size // len(piece) * len(piece) // (len(line) + 2)
+
     def test_20_mb_of_short_lines_fail_with_code_9_in_bounded_memory(self):
         size = 20 << 20
         empty = "strforge: {}: warning: entry {} (line {}) is empty: offsets {} and {} of the " \
                 ".tbl come out equal, which the tool refuses to read back (code 2)"
         for name, line in (("empty", b""), ("short", b"ab")):
             with self.subTest(name):
-                source = self.tree.write(name + ".txt", (line + b"\r\n") * (size // (len(line) + 2)))
-                count = size // (len(line) + 2)
+                count = self.write_lines(name + ".txt", line, size)
                 (rc, out, err), peak = self.run_measured(
                     ["/i", self.p(name + ".txt"), self.p(name + ".tbl")])
                 self.assertEqual(rc, 1, err)
@@ -169,9 +184,31 @@ class ImportMemoryTest(Case):
                     f"strforge: {self.p(name + '.tbl')}: entry 0 (line 1) of {count:,} would "
                     f"begin at byte {2 + 2 * count:,}, past byte 65,535, the last that a 16-bit "
                     "offset can name; nothing was written (code 9)"])
-                self.assertLess(peak, self.BOUND_MB)
-                os.unlink(source)
-        self.assertEqual(self.tree.files(), {})
+                self.assertLess(peak, self.small_peak + self.MORE_MB)
+                os.unlink(self.tree.at(name + ".txt"))
+        self.assertEqual(set(self.tree.files()), {"small.txt", "small.tbl"})
+
+    def test_200_mb_through_a_pipe_in_bounded_memory(self):
+        if TOOL.wine:
+            self.skipTest("a pipe into the native build")
+        line = b"ab\r\n"
+        piece = line * ((1 << 20) // len(line))
+        count = 200 * len(piece) // len(line)
+        command = [TOOL.exe, "/i", "/dev/stdin", self.p("pipe.tbl")]
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            process = subprocess.Popen(command, cwd=self.tree.root, stdin=subprocess.PIPE,
+                                       stdout=out, stderr=err)
+            for _ in range(200):
+                process.stdin.write(piece)
+            process.stdin.close()
+            _, status, usage = os.wait4(process.pid, 0)
+            err.seek(0)
+            said = err.read().decode("latin-1").split("\n")
+        self.assertEqual(os.waitstatus_to_exitcode(status), 1)
+        self.assertEqual(said[0], f"strforge: {self.p('pipe.tbl')}: entry 0 (line 1) of {count:,} "
+                         f"would begin at byte {2 + 2 * count:,}, past byte 65,535, the last that "
+                         "a 16-bit offset can name; nothing was written (code 9)")
+        self.assertLess(usage.ru_maxrss / 1024, self.small_peak + self.MORE_MB)
 
 
 @unittest.skipIf(not hasattr(os, "sched_setaffinity"), "CPUs are narrowed with taskset")

@@ -45,6 +45,14 @@
  *                               the process to signal)
  *   STRFORGE_FAULT_RELEASE      a path whose existence ends the standstill
  *                               (at most 20 s)
+ *
+ * A terminal:
+ *
+ *   STRFORGE_FAULT_NO_TIOCSTI   ioctl(TIOCSTI), which puts a byte into a
+ *                               terminal's input, is refused with EIO, as
+ *                               a kernel refuses it to a user without
+ *                               CAP_SYS_ADMIN where dev.tty.legacy_tiocsti
+ *                               is 0
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -55,6 +63,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -311,4 +320,18 @@ ssize_t read(int fd, void* buffer, size_t count) {
     return -1;
   }
   return real(fd, buffer, count);
+}
+
+int ioctl(int fd, unsigned long request, ...) {
+  static int (*real)(int, unsigned long, ...);
+  if (!real) real = (int (*)(int, unsigned long, ...))Real("ioctl");
+  va_list args;
+  va_start(args, request);
+  void* argument = va_arg(args, void*);
+  va_end(args);
+  if (request == TIOCSTI && getenv("STRFORGE_FAULT_NO_TIOCSTI")) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd, request, argument);
 }

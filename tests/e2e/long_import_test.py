@@ -1,0 +1,746 @@
+"""Imports of files with more lines than a table takes, and of files
+larger than the first piece the reader takes: past the lines that a table
+takes, the rest of the file is cut into lines as it comes, in pieces. What
+the import prints, its exit code and what it writes are the same as for a
+file read whole: which failure wins, the warnings and their line numbers,
+the checks that look at the whole file (a CR anywhere, UTF-8 after the
+byte-order mark, code 10 through a code page), and the count of lines the
+code-9 message gives. Each case is read from a file, and some from a pipe
+too, whose size is what it gave.
+
+Usage: long_import_test.py EXE [--wine WINE_RUN]
+"""
+
+import collections
+import hashlib
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tool import BANNER, TreeCase, imported, lines, parse_args, saved  # noqa: E402
+
+TOOL = None
+
+# The most lines a table takes, and the first piece the reader takes.
+N = 32766
+M = 1 << 20
+
+
+def rows(line, n, end=b"\r\n"):
+    return (line + end) * n
+
+
+def u16(s):
+    return s.encode("utf-16-le")
+
+
+def at_boundary():
+    """N lines whose last CR is the last byte of the first piece."""
+    tail = rows(b"ab", N - 1)
+    text = b"y" * (M - len(tail) - 1) + b"\r\n" + tail
+    text = text[:-2] + b"\r"
+    assert len(text) == M and text.count(b"\r") == N
+    return text
+
+
+# The exit code; whether the import line is printed; the SHA-256 of the
+# .tbl written, or None; the lines of standard error that begin with
+# "strforge: ".
+Outcome = collections.namedtuple("Outcome", "code imported tbl said")
+# The outcome through a pipe is that through a file.
+SAME = "same"
+
+# (name, the file's bytes, options, outcome from a file[, from a pipe])
+CASES = [
+    ("small", lambda: b"a\r\nb\r\n", [],
+     Outcome(0, True, '62884a44a1be815b3c80afc76a66e1b20addb047bc6d840a0d0e6a476c094707', []),
+     SAME),
+    ("cap_exact_short", lambda: rows(b"ab", N), [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 1 (line 2) of 32,766 would begin at byte 65,536, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written '
+            '(code 9)'])),
+    ("cap_plus_one_short", lambda: rows(b"ab", N + 1), [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 32,767 would begin at byte 65,536, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written '
+            '(code 9)'])),
+    ("cap_minus_one_short", lambda: rows(b"ab", N - 1)[:-2], [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 2 (line 3) of 32,765 would begin at byte 65,536, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written '
+            '(code 9)'])),
+    ("big_short", lambda: rows(b"ab", 400000), [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)']),
+     SAME),
+    ("big_empty", lambda: rows(b"", 600000), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) is empty: offsets 0 and 1 of the '
+            '.tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: entry 1 (line 2) is empty: offsets 1 and 2 of the '
+            '.tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: entry 2 (line 3) is empty: offsets 2 and 3 of the '
+            '.tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: 599,996 more entries like these, up to entry '
+            '599,998 (line 599,999)',
+            'strforge: {txt}: warning: entry 599,999 (line 600,000), the last, is empty: '
+            'offset 599,999 of the .tbl comes out equal to its size, which the tool '
+            'refuses to read back (code 3)',
+            'strforge: {tbl}: entry 0 (line 1) of 600,000 would begin at byte 1,200,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)']),
+     SAME),
+    ("big_short_no_last_break", lambda: rows(b"ab", 400000)[:-2], [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("cap_then_long_line", lambda: rows(b"ab", N) + b"x" * 1500000 + b"<<60>65>", [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 32,767 would begin at byte 65,536, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written '
+            '(code 9)'])),
+    ("cap_then_long_line_crlf", lambda: rows(b"ab", N) + b"x" * 1500000 + b"\r\n", [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 32,767 would begin at byte 65,536, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written '
+            '(code 9)'])),
+    ("cap_minus_one_then_long", lambda: rows(b"ab", N - 1) + b"x" * 1500000, [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 1 (line 2) of 32,766 would begin at byte 65,536, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written '
+            '(code 9)'])),
+    ("boundary_then_nul", lambda: at_boundary() + b"\n\0" + b"z\r\n" * 400000, [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: line 32,767 begins with a NUL byte, which ends the '
+            'text: the table gets 32,766 entries, and the 1,200,000 bytes after the NUL '
+            'are not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 1 (line 2) of 32,766 would begin at byte 983,049, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)']),
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: line 32,767 begins with a NUL byte, which ends the '
+            'text: the table gets 32,766 entries, and the 983,038 bytes after the NUL are '
+            'not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 1 (line 2) of 32,766 would begin at byte 983,049, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("boundary_then_lines", lambda: at_boundary() + b"\nab\r\n" * 300000 + b"\r\r\n\n", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 32,767 (line 32,768) holds a line feed (LF) '
+            'that does not follow a CR: the entry keeps the LF and the text after it, up '
+            'to the next CR; lines end with CR LF, and an LF that belongs in an entry is '
+            'written <10>',
+            'strforge: {txt}: warning: entry 32,768 (line 32,769) holds a line feed (LF) '
+            'that does not follow a CR: the entry keeps the LF and the text after it, up '
+            'to the next CR; lines end with CR LF, and an LF that belongs in an entry is '
+            'written <10>',
+            'strforge: {txt}: warning: entry 32,769 (line 32,770) holds a line feed (LF) '
+            'that does not follow a CR: the entry keeps the LF and the text after it, up '
+            'to the next CR; lines end with CR LF, and an LF that belongs in an entry is '
+            'written <10>',
+            'strforge: {txt}: warning: 299,997 more entries like these, up to entry '
+            '332,768 (line 332,769)',
+            'strforge: {txt}: warning: entry 332,766 (line 332,767) is empty: offsets '
+            '332,766 and 332,767 of the .tbl come out equal, which the tool refuses to '
+            'read back (code 2)',
+            'strforge: {txt}: warning: entry 332,767 (line 332,768) is empty: offsets '
+            '332,767 and 332,768 of the .tbl come out equal, which the tool refuses to '
+            'read back (code 2)',
+            'strforge: {tbl}: entry 0 (line 1) of 332,769 would begin at byte 665,540, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("boundary_then_cr", lambda: at_boundary() + b"\r\r" + b"ab\r\n" * 300000, [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 32,766 (line 32,767) is empty: offsets '
+            '32,766 and 32,767 of the .tbl come out equal, which the tool refuses to read '
+            'back (code 2)',
+            'strforge: {txt}: warning: entry 32,767 (line 32,768) is empty: offsets '
+            '32,767 and 32,768 of the .tbl come out equal, which the tool refuses to read '
+            'back (code 2)',
+            'strforge: {tbl}: entry 0 (line 1) of 332,768 would begin at byte 665,538, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("nul_end_past", lambda: rows(b"ab", 400000) + b"\0" + rows(b"junk", 500000), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: line 400,001 begins with a NUL byte, which ends '
+            'the text: the table gets 400,000 entries, and the 3,000,000 bytes after the '
+            'NUL are not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)']),
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: line 400,001 begins with a NUL byte, which ends '
+            'the text: the table gets 400,000 entries, and the 431,615 bytes after the '
+            'NUL are not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("nul_end_after_cr_past", lambda: rows(b"ab", 400000) + b"c\r\0" + rows(b"junk", 100), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: line 400,002 begins with a NUL byte, which ends '
+            'the text: the table gets 400,001 entries, and the 600 bytes after the NUL '
+            'are not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 400,001 would begin at byte 800,004, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("nul_end_at_eof_past", lambda: rows(b"ab", 400000) + b"\0", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: line 400,001 begins with a NUL byte, which ends '
+            'the text: the table gets 400,000 entries, and nothing follows the NUL; '
+            'remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)']),
+     SAME),
+    ("nul_mid_past", lambda: rows(b"ab\0cd", 400000), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the '
+            'entry: the last 3 bytes of its line, from the NUL on, are dropped; remove '
+            'the NUL, or write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a NUL byte, which ends the '
+            'entry: the last 3 bytes of its line, from the NUL on, are dropped; remove '
+            'the NUL, or write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 2 (line 3) holds a NUL byte, which ends the '
+            'entry: the last 3 bytes of its line, from the NUL on, are dropped; remove '
+            'the NUL, or write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: 399,997 more entries like these, up to entry '
+            '399,999 (line 400,000)',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("nul_mid_long_past", lambda: rows(b"ab", N) + b"c\0" + b"d" * 1000000 + b"\r\nef", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 32,766 (line 32,767) holds a NUL byte, which '
+            'ends the entry: the last 1,000,001 bytes of its line, from the NUL on, are '
+            'dropped; remove the NUL, or write <0> where the entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 32,768 would begin at byte 65,538, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written '
+            '(code 9)'])),
+    ("escapes_past", lambda: rows(b"ab", N) + rows(b"<<60>65>x", 5) + rows(b"<65>", 300000), [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 332,771 would begin at byte 665,544, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("escapes_both_sides", lambda: rows(b"<<60>66>", 2) + rows(b"ab", N) + rows(b"q<<60>67>", 2)
+        + rows(b"ab", 300000), [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 332,770 would begin at byte 665,542, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("lone_lf_past", lambda: rows(b"ab", 400000) + rows(b"a\nb", 3) + rows(b"ab", 1000)
+        + b"\n\r\n", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 400,000 (line 400,001) holds a line feed '
+            '(LF) that does not follow a CR: the entry keeps the LF and the text after '
+            'it, up to the next CR; lines end with CR LF, and an LF that belongs in an '
+            'entry is written <10>',
+            'strforge: {txt}: warning: entry 400,001 (line 400,002) holds a line feed '
+            '(LF) that does not follow a CR: the entry keeps the LF and the text after '
+            'it, up to the next CR; lines end with CR LF, and an LF that belongs in an '
+            'entry is written <10>',
+            'strforge: {txt}: warning: entry 400,002 (line 400,003) holds a line feed '
+            '(LF) that does not follow a CR: the entry keeps the LF and the text after '
+            'it, up to the next CR; lines end with CR LF, and an LF that belongs in an '
+            'entry is written <10>',
+            'strforge: {txt}: warning: 1 more entry like these, up to entry 401,003 (line '
+            '401,004)',
+            'strforge: {tbl}: entry 0 (line 1) of 401,004 would begin at byte 802,010, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("replacement_past", lambda: rows(b"ab", 400000) + rows(b"a\xef\xbf\xbdb", 4)
+        + rows(b"ab", 10), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 400,000 (line 400,001) holds EF BF BD, the '
+            'UTF-8 form of U+FFFD, the replacement character: an editor writes it for '
+            'bytes it could not read, and the .tbl gets these 3 bytes instead of what '
+            "stood there; harmless if the game's own text holds them, otherwise make the "
+            "edit again on a fresh export, in an editor set to the game's 8-bit code page",
+            'strforge: {txt}: warning: entry 400,001 (line 400,002) holds EF BF BD, the '
+            'UTF-8 form of U+FFFD, the replacement character: an editor writes it for '
+            'bytes it could not read, and the .tbl gets these 3 bytes instead of what '
+            "stood there; harmless if the game's own text holds them, otherwise make the "
+            "edit again on a fresh export, in an editor set to the game's 8-bit code page",
+            'strforge: {txt}: warning: entry 400,002 (line 400,003) holds EF BF BD, the '
+            'UTF-8 form of U+FFFD, the replacement character: an editor writes it for '
+            'bytes it could not read, and the .tbl gets these 3 bytes instead of what '
+            "stood there; harmless if the game's own text holds them, otherwise make the "
+            "edit again on a fresh export, in an editor set to the game's 8-bit code page",
+            'strforge: {txt}: warning: 1 more entry like these, up to entry 400,003 (line '
+            '400,004)',
+            'strforge: {tbl}: entry 0 (line 1) of 400,014 would begin at byte 800,030, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("empty_last_past", lambda: rows(b"ab", 400000) + b"\r\n", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 400,000 (line 400,001), the last, is empty: '
+            'offset 400,000 of the .tbl comes out equal to its size, which the tool '
+            'refuses to read back (code 3)',
+            'strforge: {tbl}: entry 0 (line 1) of 400,001 would begin at byte 800,004, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("empty_mid_past", lambda: rows(b"ab", 400000) + b"\r\n\r\n" + rows(b"ab", 5) + b"\r\nx", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 400,000 (line 400,001) is empty: offsets '
+            '400,000 and 400,001 of the .tbl come out equal, which the tool refuses to '
+            'read back (code 2)',
+            'strforge: {txt}: warning: entry 400,001 (line 400,002) is empty: offsets '
+            '400,001 and 400,002 of the .tbl come out equal, which the tool refuses to '
+            'read back (code 2)',
+            'strforge: {txt}: warning: entry 400,007 (line 400,008) is empty: offsets '
+            '400,007 and 400,008 of the .tbl come out equal, which the tool refuses to '
+            'read back (code 2)',
+            'strforge: {tbl}: entry 0 (line 1) of 400,009 would begin at byte 800,020, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("cr_alone_past", lambda: rows(b"ab", 400000, b"\r") + b"\n\n", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 400,000 (line 400,001) holds a line feed '
+            '(LF) that does not follow a CR: the entry keeps the LF and the text after '
+            'it, up to the next CR; lines end with CR LF, and an LF that belongs in an '
+            'entry is written <10>',
+            'strforge: {tbl}: entry 0 (line 1) of 400,001 would begin at byte 800,004, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("cr_only_past", lambda: rows(b"ab", 400000, b"\n") + b"\r\n" + rows(b"ab", 10, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the '
+            'next CR; lines end with CR LF, and an LF that belongs in an entry is written '
+            '<10>',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the '
+            'next CR; lines end with CR LF, and an LF that belongs in an entry is written '
+            '<10>',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 1,200,006, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written '
+            '(code 9)'])),
+    ("lf_only_big", lambda: rows(b"ab", 400000, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 400,000 entries, one a line; give it back CR LF line ends, '
+            'which an export writes between entries and other tools keep',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)']),
+     SAME),
+    ("lf_only_cap_plus_one", lambda: rows(b"ab", N + 1, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 32,767 entries, one a line; give it back CR LF line ends, '
+            'which an export writes between entries and other tools keep',
+            'strforge: {tbl}: entry 0 (line 1) of 32,767 would begin at byte 65,536, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written '
+            '(code 9)'])),
+    ("lf_nul_end_past", lambda: rows(b"ab", 400000, b"\n") + b"\0" + rows(b"junk", 300000, b"\n"),
+        [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 400,000 entries, one a line; give it back CR LF line ends, '
+            'which an export writes between entries and other tools keep',
+            'strforge: {txt}: warning: line 400,001 begins with a NUL byte, which ends '
+            'the text: the table gets 400,000 entries, and the 1,500,000 bytes after the '
+            'NUL are not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)']),
+     SAME),
+    ("lf_nul_end_then_cr",
+     lambda: rows(b"ab", 400000, b"\n") + b"\0" + rows(b"junk", 300000, b"\n") + b"\r", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the '
+            'next CR; lines end with CR LF, and an LF that belongs in an entry is written '
+            '<10>',
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the '
+            'entry: the last 1,500,001 bytes of its line, from the NUL on, are dropped; '
+            'remove the NUL, or write <0> where the entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 1,200,000 bytes long, more '
+            'than the 65,535 that the format holds in its last entry; nothing was written '
+            '(code 9)'])),
+    ("lf_nul_before_cap_big", lambda: rows(b"ab", 100, b"\n") + b"\0" + rows(b"ab", 400000, b"\n"),
+        [],
+     Outcome(0, True, '41df6b43b49e1953e34f3963fcba7c7a388c1050d9a9643e2fd31d2bae884169', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 100 entries, one a line; give it back CR LF line ends, which '
+            'an export writes between entries and other tools keep',
+            'strforge: {txt}: warning: line 101 begins with a NUL byte, which ends the '
+            'text: the table gets 100 entries, and the 1,200,000 bytes after the NUL are '
+            'not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: 2 warnings about 1 file'])),
+    ("lf_cr_in_first_piece", lambda: rows(b"ab", 40000, b"\n") + b"\r" + rows(b"ab", 400000, b"\n"),
+        [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the '
+            'next CR; lines end with CR LF, and an LF that belongs in an entry is written '
+            '<10>',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the '
+            'next CR; lines end with CR LF, and an LF that belongs in an entry is written '
+            '<10>',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 120,006, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written '
+            '(code 9)'])),
+    ("cr_first_then_lf_big", lambda: b"a\r" + rows(b"ab", 400000, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 1 (line 2) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the '
+            'next CR; lines end with CR LF, and an LF that belongs in an entry is written '
+            '<10>',
+            'strforge: {tbl}: entry 1 (line 2), the last, is 1,200,000 bytes long, more '
+            'than the 65,535 that the format holds in its last entry; nothing was written '
+            '(code 9)'])),
+    ("lf_cr_late", lambda: rows(b"ab", 400000, b"\n") + b"\r" + rows(b"ab", 400000, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the '
+            'next CR; lines end with CR LF, and an LF that belongs in an entry is written '
+            '<10>',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the '
+            'next CR; lines end with CR LF, and an LF that belongs in an entry is written '
+            '<10>',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 1,200,006, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written '
+            '(code 9)']),
+     SAME),
+    ("lf_bom_utf8", lambda: b"\xef\xbb\xbf" + rows("é".encode(), 400000, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark '
+            'of UTF-8, and is UTF-8 throughout: it was saved as UTF-8, and the tool reads '
+            '8-bit bytes as they stand, so entry 0 (line 1) gets these 3 bytes in front '
+            'of its text, and each of its 400,000 letters outside ASCII the 2 to 4 bytes '
+            "of its UTF-8 form; import it with /cp: naming the game's code page (such as "
+            '/cp:1252), or save it in that code page ("ANSI" in Notepad)',
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 400,000 entries, one a line; give it back CR LF line ends, '
+            'which an export writes between entries and other tools keep',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("lf_escapes_past", lambda: rows(b"ab", N, b"\n") + rows(b"<<60>65>", 4, b"\n")
+        + rows(b"ab", 300000, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 332,770 entries, one a line; give it back CR LF line ends, '
+            'which an export writes between entries and other tools keep',
+            'strforge: {tbl}: entry 0 (line 1) of 332,770 would begin at byte 665,542, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("lf_empty_past", lambda: rows(b"", 600000, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 600,000 entries, one a line; give it back CR LF line ends, '
+            'which an export writes between entries and other tools keep',
+            'strforge: {txt}: warning: entry 0 (line 1) is empty: offsets 0 and 1 of the '
+            '.tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: entry 1 (line 2) is empty: offsets 1 and 2 of the '
+            '.tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: entry 2 (line 3) is empty: offsets 2 and 3 of the '
+            '.tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: 599,996 more entries like these, up to entry '
+            '599,998 (line 599,999)',
+            'strforge: {txt}: warning: entry 599,999 (line 600,000), the last, is empty: '
+            'offset 599,999 of the .tbl comes out equal to its size, which the tool '
+            'refuses to read back (code 3)',
+            'strforge: {tbl}: entry 0 (line 1) of 600,000 would begin at byte 1,200,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("lf_empty_past_big", lambda: rows(b"ab", 400000, b"\n") + rows(b"", 5, b"\n") + b"x", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 400,006 entries, one a line; give it back CR LF line ends, '
+            'which an export writes between entries and other tools keep',
+            'strforge: {txt}: warning: entry 400,000 (line 400,001) is empty: offsets '
+            '400,000 and 400,001 of the .tbl come out equal, which the tool refuses to '
+            'read back (code 2)',
+            'strforge: {txt}: warning: entry 400,001 (line 400,002) is empty: offsets '
+            '400,001 and 400,002 of the .tbl come out equal, which the tool refuses to '
+            'read back (code 2)',
+            'strforge: {txt}: warning: entry 400,002 (line 400,003) is empty: offsets '
+            '400,002 and 400,003 of the .tbl come out equal, which the tool refuses to '
+            'read back (code 2)',
+            'strforge: {txt}: warning: 2 more entries like these, up to entry 400,004 '
+            '(line 400,005)',
+            'strforge: {tbl}: entry 0 (line 1) of 400,006 would begin at byte 800,014, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("lf_nul_mid_past", lambda: rows(b"ab\0c", 300000, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
+            'CR: its line ends were turned into LF, so it is read with LF line ends, and '
+            'the table gets 300,000 entries, one a line; give it back CR LF line ends, '
+            'which an export writes between entries and other tools keep',
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the '
+            'entry: the last 2 bytes of its line, from the NUL on, are dropped; remove '
+            'the NUL, or write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a NUL byte, which ends the '
+            'entry: the last 2 bytes of its line, from the NUL on, are dropped; remove '
+            'the NUL, or write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 2 (line 3) holds a NUL byte, which ends the '
+            'entry: the last 2 bytes of its line, from the NUL on, are dropped; remove '
+            'the NUL, or write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: 299,997 more entries like these, up to entry '
+            '299,999 (line 300,000)',
+            'strforge: {tbl}: entry 0 (line 1) of 300,000 would begin at byte 600,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("no_break_big", lambda: b"a" * 1500000, [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1), the last, is 1,500,000 bytes long, more '
+            'than the 65,535 that the format holds in its last entry; nothing was written '
+            '(code 9)'])),
+    ("bom_utf8_valid_big", lambda: b"\xef\xbb\xbf" + rows("é".encode(), 400000), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark '
+            'of UTF-8, and is UTF-8 throughout: it was saved as UTF-8, and the tool reads '
+            '8-bit bytes as they stand, so entry 0 (line 1) gets these 3 bytes in front '
+            'of its text, and each of its 400,000 letters outside ASCII the 2 to 4 bytes '
+            "of its UTF-8 form; import it with /cp: naming the game's code page (such as "
+            '/cp:1252), or save it in that code page ("ANSI" in Notepad)',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("bom_utf8_4byte_big", lambda: b"\xef\xbb\xbf" + rows("ab😀c".encode(), 300000), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark '
+            'of UTF-8, and is UTF-8 throughout: it was saved as UTF-8, and the tool reads '
+            '8-bit bytes as they stand, so entry 0 (line 1) gets these 3 bytes in front '
+            'of its text, and each of its 300,000 letters outside ASCII the 2 to 4 bytes '
+            "of its UTF-8 form; import it with /cp: naming the game's code page (such as "
+            '/cp:1252), or save it in that code page ("ANSI" in Notepad)',
+            'strforge: {tbl}: entry 0 (line 1) of 300,000 would begin at byte 600,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("bom_utf8_3byte_big", lambda: b"\xef\xbb\xbf" + rows("€".encode(), 350001), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark '
+            'of UTF-8, and is UTF-8 throughout: it was saved as UTF-8, and the tool reads '
+            '8-bit bytes as they stand, so entry 0 (line 1) gets these 3 bytes in front '
+            'of its text, and each of its 350,001 letters outside ASCII the 2 to 4 bytes '
+            "of its UTF-8 form; import it with /cp: naming the game's code page (such as "
+            '/cp:1252), or save it in that code page ("ANSI" in Notepad)',
+            'strforge: {tbl}: entry 0 (line 1) of 350,001 would begin at byte 700,004, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("bom_utf8_bad_past", lambda: b"\xef\xbb\xbf" + rows("é".encode(), 400000) + b"\xff\r\nx", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark '
+            'of UTF-8, and the tool reads 8-bit bytes as they stand: entry 0 (line 1) '
+            "gets these 3 bytes in front of its text; harmless if the game's own text "
+            'begins so, otherwise save the file without a byte-order mark',
+            'strforge: {tbl}: entry 0 (line 1) of 400,002 would begin at byte 800,006, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("bom_utf8_cut_at_end", lambda: b"\xef\xbb\xbf" + rows("é".encode(), 400000) + b"\xe2\x82", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark '
+            'of UTF-8, and the tool reads 8-bit bytes as they stand: entry 0 (line 1) '
+            "gets these 3 bytes in front of its text; harmless if the game's own text "
+            'begins so, otherwise save the file without a byte-order mark',
+            'strforge: {tbl}: entry 0 (line 1) of 400,001 would begin at byte 800,004, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("bom_utf8_bad_after_text_end",
+     lambda: b"\xef\xbb\xbf" + rows("é".encode(), 400000) + b"\0\xff", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark '
+            'of UTF-8, and the tool reads 8-bit bytes as they stand: entry 0 (line 1) '
+            "gets these 3 bytes in front of its text; harmless if the game's own text "
+            'begins so, otherwise save the file without a byte-order mark',
+            'strforge: {txt}: warning: line 400,001 begins with a NUL byte, which ends '
+            'the text: the table gets 400,000 entries, and the 1 byte after the NUL is '
+            'not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("bom_utf8_bad_past_read_end", lambda: b"\xef\xbb\xbf" + rows("é".encode(), 200000) + b"\0"
+        + b"a" * (3 * M) + b"\xff", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark '
+            'of UTF-8, and is UTF-8 throughout: it was saved as UTF-8, and the tool reads '
+            '8-bit bytes as they stand, so entry 0 (line 1) gets these 3 bytes in front '
+            'of its text, and each of its 200,000 letters outside ASCII the 2 to 4 bytes '
+            "of its UTF-8 form; import it with /cp: naming the game's code page (such as "
+            '/cp:1252), or save it in that code page ("ANSI" in Notepad)',
+            'strforge: {txt}: warning: line 200,001 begins with a NUL byte, which ends '
+            'the text: the table gets 200,000 entries, and the 3,145,729 bytes after the '
+            'NUL are not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 200,000 would begin at byte 400,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)']),
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark '
+            'of UTF-8, and is UTF-8 throughout: it was saved as UTF-8, and the tool reads '
+            '8-bit bytes as they stand, so entry 0 (line 1) gets these 3 bytes in front '
+            'of its text, and each of its 200,000 letters outside ASCII the 2 to 4 bytes '
+            "of its UTF-8 form; import it with /cp: naming the game's code page (such as "
+            '/cp:1252), or save it in that code page ("ANSI" in Notepad)',
+            'strforge: {txt}: warning: line 200,001 begins with a NUL byte, which ends '
+            'the text: the table gets 200,000 entries, and the 183,036 bytes after the '
+            'NUL are not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 200,000 would begin at byte 400,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("bom_utf8_bad_in_last_piece_read",
+     lambda: b"\xef\xbb\xbf" + rows("é".encode(), 650000) + b"\0"
+        + b"a" * 900000 + b"\xff" + b"a" * M, [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark '
+            'of UTF-8, and the tool reads 8-bit bytes as they stand: entry 0 (line 1) '
+            "gets these 3 bytes in front of its text; harmless if the game's own text "
+            'begins so, otherwise save the file without a byte-order mark',
+            'strforge: {txt}: warning: line 650,001 begins with a NUL byte, which ends '
+            'the text: the table gets 650,000 entries, and the 1,948,577 bytes after the '
+            'NUL are not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 650,000 would begin at byte 1,300,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)']),
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark '
+            'of UTF-8, and the tool reads 8-bit bytes as they stand: entry 0 (line 1) '
+            "gets these 3 bytes in front of its text; harmless if the game's own text "
+            'begins so, otherwise save the file without a byte-order mark',
+            'strforge: {txt}: warning: line 650,001 begins with a NUL byte, which ends '
+            'the text: the table gets 650,000 entries, and the 1,528,764 bytes after the '
+            'NUL are not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 650,000 would begin at byte 1,300,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("bom_utf16_big", lambda: b"\xff\xfe" + u16("ab\r\n" * 400000), [],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file is UTF-16 little-endian text (it begins with '
+            'the byte-order mark FF FE and line 1 has a NUL in every other byte), and the '
+            'tool reads 8-bit bytes as they stand, so nothing was imported; save the file '
+            "in the game's 8-bit code page, as it was exported (code 7)"])),
+    ("utf16_no_bom_big", lambda: u16("ab\r\n" * 400000), [],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file is UTF-16 little-endian text (line 1 has a '
+            'NUL in every other byte), and the tool reads 8-bit bytes as they stand, so '
+            "nothing was imported; save the file in the game's 8-bit code page, as it was "
+            'exported (code 7)'])),
+    ("utf16_past", lambda: rows(b"ab", 400000) + u16("abc\r\n" * 100), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 400,000 (line 400,001) holds a NUL byte, '
+            'which ends the entry: the last 5 bytes of its line, from the NUL on, are '
+            'dropped; remove the NUL, or write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: line 400,002 begins with a NUL byte, which ends '
+            'the text: the table gets 400,001 entries, and the 992 bytes after the NUL '
+            'are not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 400,001 would begin at byte 800,004, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("nul_first_big", lambda: b"\0" + rows(b"ab", 400000), [],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file begins with a NUL byte, so it holds no lines; '
+            'there is nothing to import (code 7)'])),
+    ("cp_small", lambda: "é\r\nb".encode(), ["/cp:1252"],
+     Outcome(0, True, '4ad9951479f301c6cf1689719dd2357309c53ee7cbb477ba62bf9a7e376c0f8d', [])),
+    ("cp_big", lambda: rows("é".encode(), 400000), ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("cp_bad_utf8_past", lambda: rows(b"ab", 400000) + b"\xff\r\nab", ["/cp:1252"],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 400,001, column 1: the byte FF is not UTF-8, which the '
+            'text file must be to be read through code page 1252 (windows-1252), so '
+            'nothing was imported; save the file as UTF-8, or import it without /cp: if '
+            "it holds the game's 8-bit bytes as they stand (code 10)"])),
+    ("cp_unmappable_past", lambda: rows(b"ab", 400000) + "Ā\r\nab".encode(), ["/cp:1252"],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 400,001, column 1: the character U+0100 (Ä\x80) is not in '
+            'code page 1252 (windows-1252), so no byte of the table can stand for it, and '
+            'nothing was imported; write the byte it stands for as <n>, or import with '
+            "/cp: naming the code page that the game's release uses (code 10)"])),
+    ("cp_unmappable_past_lf", lambda: rows(b"ab", 400000, b"\n") + "Ā\nab".encode(), ["/cp:1252"],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 400,001, column 1: the character U+0100 (Ä\x80) is not in '
+            'code page 1252 (windows-1252), so no byte of the table can stand for it, and '
+            'nothing was imported; write the byte it stands for as <n>, or import with '
+            "/cp: naming the code page that the game's release uses (code 10)"])),
+    ("cp_unmappable_after_text_end", lambda: rows(b"ab", 400000) + b"\0" + "Ā".encode(),
+        ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: line 400,001 begins with a NUL byte, which ends '
+            'the text: the table gets 400,000 entries, and the 2 bytes after the NUL are '
+            'not read; remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("cp_bom_utf16_big", lambda: b"\xff\xfe" + u16("ab\r\n" * 400000), ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 131,072 would begin at byte 262,146, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+    ("cp_bom_utf16_bad_past", lambda: b"\xff\xfe" + u16("ab\r\n" * 400000) + b"\x00\xdc",
+     ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 131,072 would begin at byte 262,146, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
+            'written (code 9)'])),
+]
+
+
+class LongImportTest(TreeCase):
+    def clear(self):
+        for name in os.listdir(self.tree.root):
+            os.unlink(os.path.join(self.tree.root, name))
+
+    def check(self, name, outcome, source, done):
+        code, out, err = done
+        tbl = self.p(name + ".tbl")
+        said = [line for line in err.decode("latin-1").split("\n")
+                if line.startswith("strforge: ")]
+        expected = [line.format(txt=source, tbl=tbl) for line in outcome.said]
+        self.assertEqual(said, expected)
+        self.assertEqual(code, outcome.code)
+        report = [imported(source)] if outcome.imported else []
+        if outcome.tbl:
+            report.append(saved(tbl))
+        self.assertEqual(out, BANNER + lines(*report))
+        written = self.tree.files().get(name + ".tbl")
+        self.assertEqual(written and hashlib.sha256(written).hexdigest(), outcome.tbl)
+
+    def test_each_case_gives_what_a_whole_read_gives(self):
+        for name, make, options, from_file, *from_pipe in CASES:
+            data = make()
+            with self.subTest(name, source="file"):
+                self.tree.write(name + ".txt", data)
+                done = self.run_tool(*options, "/i", self.p(name + ".txt"), self.p(name + ".tbl"))
+                self.check(name, from_file, self.p(name + ".txt"), done)
+            self.clear()
+            if from_pipe and not TOOL.wine:
+                outcome = from_file if from_pipe[0] == SAME else from_pipe[0]
+                with self.subTest(name, source="pipe"):
+                    command = [TOOL.exe, *options, "/i", "/dev/stdin", self.p(name + ".tbl")]
+                    done = subprocess.run(command, cwd=self.tree.root, input=data,
+                                          capture_output=True, timeout=120)
+                    self.check(name, outcome, "/dev/stdin",
+                               (done.returncode, done.stdout, done.stderr))
+                self.clear()
+
+
+def main():
+    global TOOL
+    TOOL, rest = parse_args(sys.argv[1:])
+    TreeCase.tool = TOOL
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
+
+
+if __name__ == "__main__":
+    main()
