@@ -162,5 +162,53 @@ TEST(PrefetchTest, StopFreesWhatIsHeldAndSaysWhetherThereWasAny) {
   EXPECT_FALSE(none.Stop());
 }
 
+TEST(PrefetchTest, AResultUsedIsFreedByTheThreadThatMadeIt) {
+  // Memory given back on another thread than the one that allocated it
+  // makes the two wait for each other in the allocator.
+  struct Made {
+    Made(std::atomic<int>& stray_count, std::atomic<bool>& counting)
+        : strays(stray_count), counted(counting) {}
+    ~Made() {
+      if (counted && std::this_thread::get_id() != maker) ++strays;
+    }
+    std::atomic<int>& strays;
+    std::atomic<bool>& counted;
+    const std::thread::id maker = std::this_thread::get_id();
+  };
+  for (size_t threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    std::atomic<int> strays{0};
+    std::atomic<bool> counted{true};
+    size_t from_workers = 0;
+    {
+      const size_t count = 400;
+      std::atomic<int> started{0};
+      Prefetch<Made> prefetch(count, threads, 8, [&](size_t) {
+        ++started;
+        return std::make_unique<Made>(strays, counted);
+      });
+      const auto start = std::chrono::steady_clock::now();
+      while (started == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        std::this_thread::yield();  // the first result is a worker's
+      }
+      for (size_t k = 0; k < count; ++k) {
+        std::unique_ptr<Made> made = prefetch.Take(k);
+        if (!made) {
+          made = std::make_unique<Made>(strays, counted);  // the consumer's own
+        } else {
+          ++from_workers;
+        }
+        prefetch.Recycle(std::move(made));
+        std::this_thread::sleep_for(std::chrono::microseconds(50));  // the workers keep ahead
+      }
+      // What is left at the end, Stop frees here, on the consumer.
+      counted = false;
+      prefetch.Stop();
+    }
+    EXPECT_GT(from_workers, 0u);
+    EXPECT_EQ(strays.load(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace strforge

@@ -76,8 +76,8 @@ TEST(UsableCpusTest, WorkersAreCountedFromTheCpusTheProcessMayUse) {
     unsigned cpus;
     size_t workers;
   };
-  // One CPU gets no worker; beyond four, three workers are the most.
-  for (Case c : {Case{1, 0}, Case{2, 1}, Case{3, 2}, Case{4, 3}, Case{5, 3}}) {
+  // One CPU gets no worker; beyond six, five workers are the most.
+  for (Case c : {Case{1, 0}, Case{2, 1}, Case{3, 2}, Case{4, 3}, Case{5, 4}, Case{6, 5}, Case{7, 5}}) {
     SCOPED_TRACE(c.cpus);
     if (c.cpus > given) break;
     PinnedCpus pin(c.cpus);

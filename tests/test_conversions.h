@@ -123,8 +123,8 @@ class IdentityDisk : public MemoryDisk {
   // save of the file while it is still missing writes them instead of the
   // ones it is given, as the real disk links in what it wrote early.
   bool prepares = false;
-  std::unique_ptr<PreparedSave> PrepareSave(const std::string& path,
-                                            std::string_view bytes) override {
+  std::unique_ptr<PreparedSave> PrepareSave(const std::string& path, std::string_view bytes,
+                                            bool /*name_now*/) override {
     FileId id;
     if (!prepares || Identity(path, &id)) return nullptr;
     prepared_[path] = std::string(bytes);

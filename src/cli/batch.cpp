@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,30 @@ size_t WarnAboutSingleFile(Disk& disk, Reporter& reporter, const Direction& dire
 }
 
 // How many of the next conversions may be prepared while one is saved.
-constexpr size_t kPrefetchWindow = 8;
+constexpr size_t kPrefetchWindow = 32;
+
+// The names, folded to one case, that the directories of the batch's
+// destinations take, each of their parents included. A worker gives a
+// prepared file its name early where nothing stands there (Disk::PrepareSave),
+// but never one of these: in order, an earlier file may make a directory
+// there first, which a file named early would have stood in the way of.
+std::set<std::string> DirectoryNames(size_t count,
+                                     const std::function<std::string(size_t)>& destination) {
+  std::set<std::string> names;
+  std::string last_dir;
+  for (size_t k = 0; k < count; ++k) {
+    std::string dir = ExtractDirPart(destination(k));
+    if (dir == last_dir) continue;  // the files of one directory come in a row
+    for (size_t at = 1; at < dir.size(); ++at) {
+      if (dir[at] != '/' && dir[at] != NativePaths().separator) continue;
+      std::string name = dir.substr(0, at);
+      FoldAsciiCase(name);
+      names.insert(std::move(name));
+    }
+    last_dir = std::move(dir);
+  }
+  return names;
+}
 
 // Runs one conversion and counts it. A failure goes on up, unless the run
 // goes on past it; then its line is reported and, with /keep, the first
@@ -126,13 +150,29 @@ void ConvertTree(Disk& disk, Reporter& reporter, const Direction& direction,
     return disk.StampOf(files_of(k).destination.str(), stamp);
   });
   const size_t workers = found.size() < 2 ? 0 : threads ? *threads : PrefetchThreads();
+  // On several CPUs a new file may take its name as soon as it is
+  // written; an earlier save that meets it under another of its names
+  // (case folded, a link) takes the name back, as in order it found
+  // nothing there.
+  const std::set<std::string> directories =
+      workers == 0 ? std::set<std::string>()
+                   : DirectoryNames(found.size(),
+                                    [&](size_t k) { return files_of(k).destination.str(); });
+  const auto name_early = [&](const FilePair& files) {
+    if (workers == 0) return false;
+    std::string name = files.destination.str();
+    FoldAsciiCase(name);
+    return directories.count(name) == 0;
+  };
   // Descriptors or memory that a worker cannot have stop the work done
   // early: the batch goes on in order, with all that the workers held.
   Prefetch<Conversion> prefetch(found.size(), workers, kPrefetchWindow, [&](size_t k) {
+    FilePair files = files_of(k);
+    const bool name_now = name_early(files);
     auto conversion =
-        std::make_unique<Conversion>(disk, direction, files_of(k), &written, k, options);
+        std::make_unique<Conversion>(disk, direction, std::move(files), &written, k, options);
     try {
-      if (!conversion->PrepareEarly()) conversion.reset();
+      if (!conversion->PrepareEarly(name_now)) conversion.reset();
     } catch (const TblException& failure) {
       if (disk.ShortOfResources(failure.Failure.sys_error)) throw OutOfResources();
       throw;

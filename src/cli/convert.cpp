@@ -56,7 +56,7 @@ std::unique_ptr<TTblFile> Conversion::NewTable() const {
   return table;
 }
 
-bool Conversion::PrepareEarly() {
+bool Conversion::PrepareEarly(bool name_now) {
   for (Step step : direction_.steps) {
     if (!RunsEarly(step)) continue;
     if (!ReadStep(step, /*early=*/true)) return false;
@@ -73,7 +73,7 @@ bool Conversion::PrepareEarly() {
   // /strict is to refuse for the warnings it knows of.
   const bool warned = !warnings_.empty() || !direction_.batch_warning(files_).empty();
   if (options_.check || (options_.strict && warned)) return true;
-  prepared_ = disk_.PrepareSave(files_.destination.str(), bytes_);
+  prepared_ = disk_.PrepareSave(files_.destination.str(), bytes_, name_now);
   return true;
 }
 

@@ -97,8 +97,9 @@ class Conversion {
   // would take its bytes), so all is left to Run; false too when the
   // source changed while it was read. A failing step raises, and Run then
   // does it again in its place. Where every step ran, the save is
-  // prepared too, if the disk can (Disk::PrepareSave).
-  bool PrepareEarly();
+  // prepared too, if the disk can (Disk::PrepareSave), and with
+  // `name_now` given its name at once where nothing stands there.
+  bool PrepareEarly(bool name_now = false);
 
   // The caller has just asked whether the source names a file: the
   // examination in order takes that answer instead of asking again.

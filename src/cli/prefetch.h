@@ -43,12 +43,12 @@ class Prefetch {
 
   Prefetch(size_t count, size_t threads, size_t window, Prepare prepare)
       : count_(count), window_(window), prepare_(std::move(prepare)),
-        slots_(window), done_(window, false) {
+        slots_(window), done_(window, false), makers_(window, 0), spent_(threads) {
     if (window_ == 0) return;
     UninterruptedThreadsStart quiet;  // an interruption is for the thread that saves
     for (size_t w = 0; w < threads; ++w) {
       try {
-        threads_.emplace_back([this] { Work(); });
+        threads_.emplace_back([this, w] { Work(w); });
       } catch (const std::system_error&) {
         // What a thread needs is short: no work is done early.
         Stop();
@@ -79,6 +79,7 @@ class Prefetch {
       --consumer_waiting_;
       result = std::move(slots_[slot]);
       done_[slot] = false;
+      maker_ = makers_[slot];
     }
     if (stopping_) {
       // A worker ran short: whatever it and the others hold is freed.
@@ -98,12 +99,15 @@ class Prefetch {
     return result;
   }
 
-  // Hands back a result the consumer is done with, for a worker to free:
-  // memory goes back fastest to the thread that took it.
+  // Hands back the result last taken, once the consumer is done with it,
+  // for the worker that made it to free: memory freed on another thread
+  // than the one that had it makes each wait for the other's lock in the
+  // allocator. One that Take did not give is freed here.
   void Recycle(std::unique_ptr<Result> used) {
-    if (!used || threads_.empty()) return;
+    if (!used || spent_.empty()) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!stopping_) spent_.push_back(std::move(used));
+    if (!stopping_ && maker_ < spent_.size()) spent_[maker_].push_back(std::move(used));
+    maker_ = kNoMaker;
   }
 
   // Stops the work done early for good and frees every result it holds;
@@ -122,16 +126,22 @@ class Prefetch {
     for (std::thread& thread : threads) thread.join();
     std::lock_guard<std::mutex> lock(mutex_);
     held.swap(slots_);
-    held.insert(held.end(), std::make_move_iterator(spent_.begin()),
-                std::make_move_iterator(spent_.end()));
-    spent_.clear();
+    for (std::vector<std::unique_ptr<Result>>& spent : spent_) {
+      held.insert(held.end(), std::make_move_iterator(spent.begin()),
+                  std::make_move_iterator(spent.end()));
+      spent.clear();
+    }
     std::fill(done_.begin(), done_.end(), false);
     slots_.resize(window_);
     return !threads.empty();
   }
 
  private:
-  void Work() {
+  void Work(size_t worker) {
+    // Swapped with the list of what it made, used and to be freed: the
+    // lists keep their room, which the consumer would otherwise allocate
+    // again and this thread free.
+    std::vector<std::unique_ptr<Result>> spent;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       ++idle_workers_;
@@ -141,8 +151,7 @@ class Prefetch {
       --idle_workers_;
       if (stopping_) return;
       const size_t index = next_++;
-      std::vector<std::unique_ptr<Result>> spent;
-      spent.swap(spent_);
+      spent.swap(spent_[worker]);
       lock.unlock();
       spent.clear();
       std::unique_ptr<Result> result;
@@ -165,6 +174,7 @@ class Prefetch {
         return;
       }
       slots_[index % window_] = std::move(result);
+      makers_[index % window_] = worker;
       done_[index % window_] = true;
       if (consumer_waiting_ > 0) result_ready_.notify_all();
     }
@@ -187,7 +197,11 @@ class Prefetch {
   // one a window before it was taken.
   std::vector<std::unique_ptr<Result>> slots_;
   std::vector<bool> done_;
-  std::vector<std::unique_ptr<Result>> spent_;  // taken, used, to be freed
+  std::vector<size_t> makers_;  // by slot, the worker that made its result
+  static constexpr size_t kNoMaker = static_cast<size_t>(-1);
+  size_t maker_ = kNoMaker;  // of the result last taken
+  // By worker, the results it made that were taken and used, to be freed.
+  std::vector<std::vector<std::unique_ptr<Result>>> spent_;
   std::vector<std::thread> threads_;
 };
 

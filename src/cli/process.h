@@ -28,6 +28,10 @@ uintptr_t ImageOffset(const void* address);
 // count), at least 1.
 unsigned UsableCpus();
 
+// Whether the process runs under a limit of its address space or data
+// (ulimit -v, -d), where each thread takes room of its own.
+bool MemoryLimited();
+
 // The system's ANSI code page (Windows' GetACP), what the game reads its
 // text in; 0 where the system has none.
 unsigned AnsiCodePage();

@@ -2,6 +2,7 @@
 #include <malloc.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "cli/command_line.h"
+#include "cli/prefetch.h"
 #include "cli/process.h"
 #include "cli/program_path.h"
 #include "console/terminal.h"
@@ -64,10 +66,11 @@ void StartProcess() {
   // without a report and leave a save's temporary file behind.
   signal(SIGXFSZ, SIG_IGN);
 #ifdef M_ARENA_MAX
-  // One heap for all threads: the threads that read ahead of a batch
-  // allocate tables that the main thread goes on to use, and a heap of
-  // their own would each keep memory back.
-  mallopt(M_ARENA_MAX, 1);
+  // A heap for each thread of a batch: threads that share one wait for
+  // each other's every allocation, and each result prepared early is
+  // freed by the thread that made it (cli/prefetch.h), so its memory goes
+  // back to that thread's heap.
+  mallopt(M_ARENA_MAX, static_cast<int>(PrefetchThreads() + 1));
 #endif
 }
 
@@ -90,6 +93,14 @@ std::string ModulePathOf(const void*) {
 
 uintptr_t ImageOffset(const void* address) {
   return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(__ehdr_start);
+}
+
+bool MemoryLimited() {
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit limit;
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return true;
+  }
+  return false;
 }
 
 unsigned UsableCpus() {

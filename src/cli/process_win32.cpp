@@ -57,6 +57,8 @@ unsigned UsableCpus() {
   return all > 0 ? all : 1;
 }
 
+bool MemoryLimited() { return false; }
+
 void ShowFailureText(std::string_view text) {
   // Scripts read the report on standard error; a person sees the box.
   std::string lines(text);

@@ -197,8 +197,17 @@ class Disk {
   // was prepared (this disk cannot, preparing has stopped, or the file
   // would not be new). The bytes of that save must be these. Any thread may
   // call it.
+  //
+  // With `name_now`, the file also takes the name at once where nothing
+  // stands there: it is then removed again unless its save is made, and
+  // an interruption removes it before the process ends; an earlier save
+  // that meets it under another of its names (a file system that folds
+  // case, a link) takes the name back from it, as in order it would have
+  // found nothing there. Not for a name that an earlier save may need as
+  // a directory.
   virtual std::unique_ptr<PreparedSave> PrepareSave(const std::string& /*path*/,
-                                                    std::string_view /*bytes*/) {
+                                                    std::string_view /*bytes*/,
+                                                    bool /*name_now*/ = false) {
     return nullptr;
   }
 

@@ -225,9 +225,9 @@ class PosixDisk : public Disk {
     return saves_.Save(handle, bytes, error);
   }
 
-  std::unique_ptr<PreparedSave> PrepareSave(const std::string& path,
-                                            std::string_view bytes) override {
-    return saves_.Prepare(path, bytes);
+  std::unique_ptr<PreparedSave> PrepareSave(const std::string& path, std::string_view bytes,
+                                            bool name_now) override {
+    return saves_.Prepare(path, bytes, name_now);
   }
 
   bool RegularFileStamp(const std::string& path, FileStamp* stamp) override {

@@ -47,12 +47,22 @@ class PreparedFiles {
  public:
   ~PreparedFiles() { Stop(); }
 
-  // Writes the bytes for `path` into an unnamed file in its directory;
-  // the ticket, or null where none was made.
-  std::unique_ptr<PreparedSave> Prepare(const std::string& path, std::string_view bytes);
-  // The unnamed file of `ticket` when it was prepared here for `path`,
-  // now the caller's to link or close; -1 where there is none.
-  int Take(PreparedSave* ticket, const std::string& path);
+  // Writes the bytes for `path` into an unnamed file in its directory,
+  // and with `name_now` links it in where nothing stands there; the
+  // ticket, or null where none was made.
+  std::unique_ptr<PreparedSave> Prepare(const std::string& path, std::string_view bytes,
+                                        bool name_now);
+  // The prepared file of `ticket` when it was prepared here for `path`,
+  // now the caller's to link or close; -1 where there is none. *named is
+  // its number in the list of files named early (named_early_posix.h)
+  // where it already has the name, else -1.
+  int Take(PreparedSave* ticket, const std::string& path, int* named);
+  // Where a file named early for a later save is the file `id` (another
+  // name of it, on a file system that folds case or behind a link), it
+  // gives the name up again and waits unnamed for its own save: true then.
+  bool Unname(const FileId& id);
+  // Whether any file is named early now, or may be being named.
+  bool AnyNamed();
   // Discards the prepared file with this serial number, if still here.
   void Discard(uint64_t serial);
   // True once preparing has stopped and the last write under way has been
@@ -69,7 +79,10 @@ class PreparedFiles {
     uint64_t serial;
     std::string path;
     int fd;
+    int named = -1;  // its number among the files named early, or -1
   };
+  // Closes the file, removing the name it was given early.
+  static void Drop(const File& file);
   std::vector<File>::iterator Find(const std::string& path);
   void StopLocked();
 
@@ -77,9 +90,16 @@ class PreparedFiles {
   std::condition_variable written_;  // writing_ came down to 0
   std::vector<File> files_;
   size_t writing_ = 0;
+  size_t named_ = 0;  // how many of files_ were named early
   uint64_t serial_ = 0;
   bool begun_ = false;
   bool stopped_ = false;
+  bool met_file_ = false;  // a file to be named early found its name taken
+  uint64_t prepares_ = 0;  // how many were begun
+  // The numbers of those under way that may name their file early, and
+  // their end.
+  std::vector<uint64_t> naming_;
+  std::condition_variable naming_done_;
 };
 
 // The saves of one disk: what they set out to overwrite, whether linking
@@ -92,14 +112,19 @@ class Saves {
   std::unique_ptr<SaveHandle> Examine(const std::string& path, SaveAccess access,
                                       SysError* error, PreparedSave* prepared);
   bool Save(SaveHandle& handle, std::string_view bytes, SysError* error);
-  std::unique_ptr<PreparedSave> Prepare(const std::string& path, std::string_view bytes) {
-    return prepared_.Prepare(path, bytes);
+  std::unique_ptr<PreparedSave> Prepare(const std::string& path, std::string_view bytes,
+                                        bool name_now) {
+    return prepared_.Prepare(path, bytes, name_now);
   }
   bool SavedOver(const FileId& id) const { return saved_over_.count(id) != 0; }
   // The disk made the directory at `path`.
   void Made(const std::string& path) { made_.Made(path); }
 
  private:
+  bool Unnamed(const SaveHandle& h);
+  // The same for what stands at `path` now.
+  bool UnnamedAt(const std::string& path);
+
   const std::function<void(int, std::string_view)> before_write_through_;
   // The regular files that saves set out to replace or overwrite.
   std::set<FileId> saved_over_;

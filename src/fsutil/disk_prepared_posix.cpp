@@ -5,17 +5,21 @@
 // other case it is discarded. So that the batch on disk is the one a save
 // in order makes: a prepared write that fails stops all preparing and
 // discards every prepared file, and a save that finds the disk full while
-// prepared files take space discards them all and is made once more. No
-// name appears before its save, and an interruption leaves nothing: an
-// unnamed file goes with the process.
+// prepared files take space discards them all and is made once more. An
+// unnamed file goes with the process. A file named early (where the batch
+// asks for it, nothing stands at its path, and on several CPUs only) is
+// listed in named_early_posix.h until its save: discarded, it is removed
+// again, and so it is by an interruption.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "fsutil/directories_posix.h"
 #include "fsutil/disk_posix.h"
+#include "fsutil/named_early_posix.h"
 
 namespace strforge::posix {
 namespace {
@@ -35,18 +39,32 @@ class Ticket : public PreparedSave {
 }  // namespace
 
 std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
-                                                     std::string_view bytes) {
+                                                     std::string_view bytes, bool name_now) {
+  bool look = true;
+  uint64_t number = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopped_ || Find(path) != files_.end()) return nullptr;
     ++writing_;
     begun_ = true;
+    number = ++prepares_;
+    if (name_now) naming_.push_back(number);
+    // A file to be named needs no look first: the link fails where
+    // anything stands there. The look of a missing name takes the lock of
+    // its directory that the links of the other threads wait for. Once a
+    // link has met a file, the batch's destinations may exist, and bytes
+    // are written only for names that are free.
+    look = !name_now || met_file_;
   }
   int fd = -1;
   bool failed = false;
   struct stat st;
-  const At at = AtOf(path);
-  if (fstatat(at.dir, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+  bool free_name = !look;
+  if (look) {
+    const At at = AtOf(path);
+    free_name = fstatat(at.dir, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  }
+  if (free_name) {
     fd = OpenUnnamedBeside(path);
     // A directory that the batch has yet to make is no failure: that
     // file is saved in order.
@@ -54,37 +72,84 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
     SysError error = 0;
     if (fd >= 0 && !WriteAll(fd, bytes, &error)) failed = true;
   }
+  // Named only once every byte is there: a file that a kill leaves is whole.
+  // A name taken (here, or meanwhile by another program) is left to the
+  // save in order, which would not make a new file there either.
+  const int named = fd >= 0 && !failed && name_now ? NameEarly(fd, path) : -1;
+  const bool met_file = named < 0 && fd >= 0 && !failed && name_now && errno == EEXIST;
   std::lock_guard<std::mutex> lock(mutex_);
+  if (met_file) met_file_ = true;
   --writing_;
+  if (name_now) {
+    naming_.erase(std::find(naming_.begin(), naming_.end(), number));
+    naming_done_.notify_all();
+  }
   if (failed) StopLocked();
-  if (stopped_ || fd < 0 || Find(path) != files_.end()) {
-    if (fd >= 0) close(fd);
+  if (stopped_ || fd < 0 || met_file || Find(path) != files_.end()) {
+    if (fd >= 0) Drop({0, path, fd, named});
     if (writing_ == 0) written_.notify_all();
     return nullptr;
   }
-  files_.push_back({++serial_, path, fd});
+  files_.push_back({++serial_, path, fd, named});
+  if (named >= 0) ++named_;
   return std::make_unique<Ticket>(*this, serial_);
 }
 
-int PreparedFiles::Take(PreparedSave* ticket, const std::string& path) {
+int PreparedFiles::Take(PreparedSave* ticket, const std::string& path, int* named) {
+  *named = -1;
   const auto* mine = dynamic_cast<const Ticket*>(ticket);
   if (!mine || !mine->Of(*this)) return -1;
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto file = files_.begin(); file != files_.end(); ++file) {
     if (file->serial != mine->serial) continue;
     if (file->path != path) return -1;  // its own save discards it
-    const int fd = file->fd;
-    files_.erase(file);
+    // The entry goes with its ticket, on the thread that frees the ticket:
+    // the path was allocated there.
+    const int fd = std::exchange(file->fd, -1);
+    *named = std::exchange(file->named, -1);
+    if (*named >= 0) --named_;
     return fd;
   }
   return -1;
+}
+
+bool PreparedFiles::Unname(const FileId& id) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // A worker lists a file it named only once the link is made: one that
+  // was being named when this was asked may be the file, and is waited for.
+  const uint64_t asked = prepares_;
+  for (;;) {
+    for (File& file : files_) {
+      struct stat st;
+      if (file.named < 0 || fstat(file.fd, &st) != 0 || !(IdOf(st) == id)) continue;
+      RemoveNamedEarly(std::exchange(file.named, -1), file.fd);
+      --named_;
+      return true;
+    }
+    if (std::none_of(naming_.begin(), naming_.end(), [&](uint64_t n) { return n <= asked; })) {
+      return false;
+    }
+    naming_done_.wait(lock);
+  }
+}
+
+bool PreparedFiles::AnyNamed() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return named_ > 0 || !naming_.empty();
+}
+
+void PreparedFiles::Drop(const File& file) {
+  if (file.fd < 0) return;  // taken by its save
+  if (file.named >= 0) RemoveNamedEarly(file.named, file.fd);
+  close(file.fd);
 }
 
 void PreparedFiles::Discard(uint64_t serial) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto file = files_.begin(); file != files_.end(); ++file) {
     if (file->serial != serial) continue;
-    close(file->fd);
+    if (file->named >= 0) --named_;
+    Drop(*file);
     files_.erase(file);
     return;
   }
@@ -113,8 +178,9 @@ std::vector<PreparedFiles::File>::iterator PreparedFiles::Find(const std::string
 
 void PreparedFiles::StopLocked() {
   stopped_ = true;
-  for (const File& file : files_) close(file.fd);
+  for (const File& file : files_) Drop(file);
   files_.clear();
+  named_ = 0;
 }
 
 }  // namespace strforge::posix

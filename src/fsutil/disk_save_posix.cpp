@@ -14,6 +14,7 @@
 #include "fsutil/disk_posix.h"
 #include "fsutil/disk_save.h"
 #include "fsutil/interruption.h"
+#include "fsutil/named_early_posix.h"
 
 namespace strforge::posix {
 namespace {
@@ -82,8 +83,13 @@ class Handle : public SaveHandle {
   ~Handle() override {
     if (fd >= 0) close(fd);
     if (prepared >= 0) {
+      // Named by the examination or before, never saved.
+      if (named_early >= 0) {
+        RemoveNamedEarly(named_early, prepared);
+      } else {
+        unlink(target.c_str());
+      }
       close(prepared);
-      unlink(target.c_str());  // named by the examination, never saved
     }
   }
 
@@ -114,6 +120,7 @@ class Handle : public SaveHandle {
   int fd = -1;                  // the file as the examination opened it
   int own = -1;                 // kOwnDescriptor: the process's, not closed here
   int prepared = -1;            // a prepared file that took the name, to be confirmed
+  int named_early = -1;         // its number among the files named early, if it was
   bool unlooked = false;        // in a directory the disk made: nothing looked at yet
 };
 
@@ -350,27 +357,46 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
   }
   auto h = std::make_unique<Handle>(path, access);
   h->flags = (access == SaveAccess::ReadWrite ? O_RDWR : O_WRONLY) | O_CLOEXEC;
-  // In a directory that this disk made, only what it put there stands.
+  // In a directory that this disk made, only what it put there stands
+  // (and what workers named early, which a link that meets one gives back).
   const bool nothing_there = made_.Claim(path);
   if (ticket) {
     // The link is refused where anything stands at the path, even a link
     // to nothing: where it is made, nothing stood there, and LinkIn would
     // have made the file at that name.
-    const int prepared = prepared_.Take(ticket, path);
-    if (prepared >= 0 && LinkUnnamed(prepared, path)) {
+    int named = -1;
+    const int prepared = prepared_.Take(ticket, path, &named);
+    if (prepared >= 0 && (named >= 0 || LinkUnnamed(prepared, path))) {
       h->prepared = prepared;
+      h->named_early = named;
       return h;
     }
     if (prepared >= 0) close(prepared);  // whatever refused it, the save in order meets
   }
   h->unlooked = nothing_there;
-  return nothing_there || Look(h.get(), error) ? std::move(h) : nullptr;
+  if (nothing_there) return h;
+  if (!Look(h.get(), error)) return nullptr;
+  return Unnamed(*h) ? Examine(path, access, error, nullptr) : std::move(h);
+}
+
+// A file that a later save named early, met under another name of it (a
+// file system that folds case, a link), was not there for the save in
+// order: it gives the name up, and the path is examined again.
+bool Saves::Unnamed(const SaveHandle& h) {
+  return h.existing() && prepared_.Unname(h.existing()->id);
+}
+
+bool Saves::UnnamedAt(const std::string& path) {
+  struct stat st;
+  return prepared_.AnyNamed() && lstat(path.c_str(), &st) == 0 && prepared_.Unname(IdOf(st));
 }
 
 bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
   Handle& h = static_cast<Handle&>(handle);
   if (h.prepared >= 0) {
-    // The examination gave the prepared file its name: it holds the bytes.
+    // The examination, or a worker before it, gave the prepared file its
+    // name: it holds the bytes, and stays.
+    if (h.named_early >= 0) KeepNamedEarly(std::exchange(h.named_early, -1));
     if (close(std::exchange(h.prepared, -1)) == 0) return true;
     *error = errno;
     unlink(h.target.c_str());  // as LinkIn: new, and ours, not known to be whole
@@ -386,7 +412,13 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
       switch (method) {
         case save::Method::kLinkIn: {
           bool taken = false;
-          const save::Outcome outcome = LinkIn(h, bytes, reason, &link_in_works_, &taken);
+          save::Outcome outcome = LinkIn(h, bytes, reason, &link_in_works_, &taken);
+          // A later file named early took the name since the examination:
+          // in order it was not there yet.
+          if (taken && UnnamedAt(h.target)) {
+            taken = false;
+            outcome = LinkIn(h, bytes, reason, &link_in_works_, &taken);
+          }
           if (!taken || !std::exchange(h.unlooked, false)) return outcome;
           // Another program put something there since the disk made the
           // directory: what stands there is saved as if looked at before.

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "fsutil/interruption.h"
+#include "fsutil/named_early_posix.h"
 
 namespace strforge {
 namespace {
@@ -88,7 +89,9 @@ void RecordTemporary(const std::string& path, int directory) {
 void ForgetTemporary() { live.store(nullptr); }
 
 void RemoveTemporaryBeforeExit() {
-  // Nothing is saved after the handler: the process ends with it.
+  // Nothing is saved after the handler: the process ends with it. Files
+  // named before their turn go too, as the run in order had not made them.
+  posix::RemoveNamedEarlyBeforeExit();
   if (const char* name = live.exchange(nullptr)) {
     const int directory = live_directory.load();
     if (directory >= 0) {

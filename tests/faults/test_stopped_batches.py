@@ -168,6 +168,42 @@ class StoppedBatchTest(Case):
                         self.assertGreaterEqual(present, reported, why)
                         self.assertLeftInOrder(names, destination_of, content_of, present, why)
 
+    def test_a_name_that_an_earlier_file_makes_a_directory(self):
+        # Imported, "dz/p/x.txt" makes the directory "dz/p" before "dz/p.txt"
+        # comes to be saved as the file "dz/p", which then fails: a later
+        # file named early must not stand where the earlier one's directory
+        # goes, however far ahead it was prepared.
+        long_text = b"\r\n".join(b"%d " % i + b"e" * 200 for i in range(250))
+        for name, text in (("dz/a.txt", long_text), ("dz/p/x.txt", b"x"),
+                           ("dz/p.txt", b"later"), ("dz/q.txt", b"q")):
+            self.tree.write(f"whole/{name}", text)
+
+        def left():
+            files = {}
+            for base, _, names in os.walk(self.p("out")):
+                for name in names:
+                    path = os.path.join(base, name)
+                    with open(path, "rb") as f:
+                        files[os.path.relpath(path, self.p("out"))] = f.read()
+            return files
+
+        def one_cpu():
+            os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        subprocess.run(["rm", "-rf", self.p("out")], check=True)
+        in_order = self.run_tool("/i", self.p("whole") + "/*.txt", self.p("out"),
+                                 preexec_fn=one_cpu)
+        self.assertNotEqual(in_order[0], 0)
+        self.assertTrue(os.path.isdir(self.p("out/dz/p")))
+        in_order_left = left()
+        self.assertEqual(sorted(in_order_left), ["dz/a", "dz/p/x"])
+        for attempt in range(10):
+            why = f"attempt {attempt}"
+            with self.subTest(why):
+                subprocess.run(["rm", "-rf", self.p("out")], check=True)
+                got = self.run_tool("/i", self.p("whole") + "/*.txt", self.p("out"))
+                self.assertEqual(got[:2], in_order[:2], why)
+                self.assertEqual(left(), in_order_left, why)
+
     def test_two_sources_of_one_new_destination(self):
         # "dz/p" and "dz/p.txt" are both imported as "dz/p": the earlier is
         # written and the later refused, however far ahead the later one

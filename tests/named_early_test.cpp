@@ -1,0 +1,128 @@
+// Saves prepared with their name given at once: the name is there before
+// the save, stays once the save is made, and goes again when the save is
+// dropped; a file met under another of its names gives the name up to the
+// save in order. Only POSIX prepares saves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fsutil/disk.h"
+#include "test_files.h"
+
+namespace strforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<PreparedSave> NameOnAnotherThread(Disk& disk, const std::string& path,
+                                                  std::string_view bytes) {
+  std::unique_ptr<PreparedSave> prepared;
+  std::thread([&] { prepared = disk.PrepareSave(path, bytes, /*name_now=*/true); }).join();
+  return prepared;
+}
+
+TEST(NamedEarlyTest, TheNameStaysOnlyWithItsSave) {
+  if (!PosixFileSystem()) GTEST_SKIP() << "no prepared saves here";
+  TempDir dir;
+  std::unique_ptr<Disk> disk = NewRealDisk();
+  const std::string kept = dir / "kept", dropped = dir / "dropped", bytes(5000, 'n');
+  std::unique_ptr<PreparedSave> first = NameOnAnotherThread(*disk, kept, bytes);
+  std::unique_ptr<PreparedSave> second = NameOnAnotherThread(*disk, dropped, bytes);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"dropped", "kept"}));
+  EXPECT_EQ(ReadFile(kept), bytes);
+
+  SysError error = 0;
+  EXPECT_TRUE(disk->ReplaceFile(kept, "other bytes", SaveAccess::Write, &error, first.get()));
+  first.reset();
+  // A save whose turn never came: its name goes again, and so does one
+  // whose handle was dropped unsaved.
+  second.reset();
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(ReadFile(kept), bytes);  // the prepared bytes are the save's bytes
+
+  std::unique_ptr<PreparedSave> third = NameOnAnotherThread(*disk, dir / "third", bytes);
+  ASSERT_TRUE(third);
+  {
+    std::unique_ptr<SaveHandle> handle =
+        disk->ExamineDestination(dir / "third", SaveAccess::Write, &error, third.get());
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->existing(), nullptr);  // new, as the save in order finds it
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept"});
+}
+
+TEST(NamedEarlyTest, TakesNoNameThatIsThere) {
+  if (!PosixFileSystem()) GTEST_SKIP() << "no prepared saves here";
+  TempDir dir;
+  std::unique_ptr<Disk> disk = NewRealDisk();
+  WriteFile(dir / "old", "old bytes");
+  fs::create_symlink("nowhere", dir / "dangling");
+  EXPECT_FALSE(NameOnAnotherThread(*disk, dir / "old", "new"));
+  EXPECT_FALSE(NameOnAnotherThread(*disk, dir / "dangling", "new"));
+  EXPECT_FALSE(NameOnAnotherThread(*disk, dir / "missing/a", "new"));
+  EXPECT_EQ(ReadFile(dir / "old"), "old bytes");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"dangling", "old"}));
+}
+
+TEST(NamedEarlyTest, AnEarlierSaveToAnotherNameOfTheFileGoesFirst) {
+  // "b/x" and "a/x" are one name behind a link: the later save named its
+  // file early, and the earlier one must find nothing there, as in order;
+  // the later one then finds the earlier one's file.
+  if (!PosixFileSystem()) GTEST_SKIP() << "no prepared saves here";
+  TempDir dir;
+  std::unique_ptr<Disk> disk = NewRealDisk();
+  fs::create_directory(dir / "b");
+  fs::create_directory_symlink("b", dir / "a");
+  std::unique_ptr<PreparedSave> later = NameOnAnotherThread(*disk, dir / "b/x", "later");
+  ASSERT_TRUE(later);
+  SysError error = 0;
+  std::unique_ptr<SaveHandle> earlier =
+      disk->ExamineDestination(dir / "a/x", SaveAccess::Write, &error);
+  ASSERT_TRUE(earlier);
+  EXPECT_EQ(earlier->existing(), nullptr);
+  ASSERT_TRUE(disk->Save(*earlier, "earlier", &error));
+  EXPECT_EQ(ReadFile(dir / "b/x"), "earlier");
+
+  std::unique_ptr<SaveHandle> handle =
+      disk->ExamineDestination(dir / "b/x", SaveAccess::Write, &error, later.get());
+  ASSERT_TRUE(handle);
+  ASSERT_TRUE(handle->existing());  // what the earlier save wrote, for the caller to refuse
+  handle.reset();
+  later.reset();
+  EXPECT_EQ(ReadFile(dir / "b/x"), "earlier");
+  EXPECT_EQ(fs::directory_iterator(dir / "b")->path().filename(), "x");
+}
+
+TEST(NamedEarlyTest, ANameTakenEarlyAfterTheEarlierSaveLookedIsGivenBack) {
+  // The earlier save found nothing at "x"; a later one to the same name
+  // was named early before the earlier one linked in its file.
+  if (!PosixFileSystem()) GTEST_SKIP() << "no prepared saves here";
+  TempDir dir;
+  std::unique_ptr<Disk> disk = NewRealDisk();
+  SysError error = 0;
+  std::unique_ptr<SaveHandle> earlier =
+      disk->ExamineDestination(dir / "x", SaveAccess::Write, &error);
+  ASSERT_TRUE(earlier);
+  ASSERT_EQ(earlier->existing(), nullptr);
+  std::unique_ptr<PreparedSave> later = NameOnAnotherThread(*disk, dir / "x", "later");
+  ASSERT_TRUE(later);
+  ASSERT_TRUE(disk->Save(*earlier, "earlier", &error));
+  EXPECT_EQ(ReadFile(dir / "x"), "earlier");
+
+  std::unique_ptr<SaveHandle> handle =
+      disk->ExamineDestination(dir / "x", SaveAccess::Write, &error, later.get());
+  ASSERT_TRUE(handle);
+  EXPECT_TRUE(handle->existing());  // the earlier one's, for the caller to refuse
+  handle.reset();
+  later.reset();
+  EXPECT_EQ(ReadFile(dir / "x"), "earlier");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"x"});
+}
+
+}  // namespace
+}  // namespace strforge
