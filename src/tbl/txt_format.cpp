@@ -68,10 +68,10 @@ struct KeptLines {
   }
 };
 
-// Whether text through a code page can be cut as it comes, its raw bytes
-// and the page bytes of its kept lines at hand. UTF-16 is converted and
-// checked whole before anything else; a NUL first, or a second mark, is
-// read whole too.
+// Whether text through a code page can go through it as it comes, given
+// its raw bytes so far and the page bytes of its kept lines. UTF-16 is
+// converted and checked whole before its lines are cut, since a bad unit
+// anywhere comes first; a NUL first, or a second mark, is read whole too.
 bool PageTextStreams(std::string_view raw, std::string_view head) {
   TxtFindings marks;
   CheckEncoding(raw, raw.size(), &marks);
