@@ -245,14 +245,18 @@ save::Outcome RenameOver(const Handle& h, std::string_view bytes, SysError* erro
     return *error == EACCES || *error == EPERM ? save::Outcome::kCannotHere
                                                : save::Outcome::kFailed;
   };
-  const int dir =
-      open(dir_path.empty() ? "." : dir_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // The directory's descriptor that the thread keeps, else one of its own.
+  const At at = AtOf(h.target);
+  const bool own = at.dir == AT_FDCWD;
+  const int dir = own ? open(dir_path.empty() ? "." : dir_path.c_str(),
+                             O_PATH | O_DIRECTORY | O_CLOEXEC)
+                      : at.dir;
   if (dir < 0) return cannot_here();
   std::string temp;
   const int fd = CreateTemporary(dir, &temp);
   if (fd < 0) {
     const save::Outcome outcome = cannot_here();
-    close(dir);
+    if (own) close(dir);
     return outcome;
   }
   bool ok = WriteAll(fd, bytes, error);
@@ -270,7 +274,7 @@ save::Outcome RenameOver(const Handle& h, std::string_view bytes, SysError* erro
     if (!ok) unlinkat(dir, temp.c_str(), 0);
     ForgetTemporary();
   }
-  close(dir);
+  if (own) close(dir);
   return ok ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
