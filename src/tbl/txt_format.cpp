@@ -10,6 +10,7 @@
 #include "tbl/txt_lines_past.h"
 #include "tbl/txt_page_pieces.h"
 #include "tbl/txt_read.h"
+#include "tbl/txt_stream_copy.h"
 
 namespace strforge {
 
@@ -33,7 +34,8 @@ const char* NextReplacement(const char* p, const char* end) {
 // as the bytes come.
 struct KeptLines {
   // Whether lines may end at LF: the text holds no CR, so far, and the file
-  // can be read again, from its start, should one come later.
+  // can be read again, from its start, should one come later (a stream
+  // through a copy of what it gave).
   bool lf_may_end = false;
   uint64_t crs = 0;
   uint64_t lfs = 0;
@@ -138,7 +140,8 @@ bool TTblFile::LoadTxt(const std::string& path) {
   TblFailure failure{.path = path};
   std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
   if (!file) Fail(kTblNoFile, TblStep::kLoadTxtOpen, failure);
-  TxtRead read(*file);
+  TxtStreamCopy stream(*file);
+  TxtRead read(file->HasSize() ? *file : static_cast<InputFile&>(stream));
   auto failed = [&]() {
     failure.bytes_read = read.BytesRead();
     failure.file_size = file->HasSize() ? read.Size() : read.BytesRead();
@@ -152,7 +155,7 @@ bool TTblFile::LoadTxt(const std::string& path) {
   TxtFindings found;
   std::vector<std::string_view> lines;
   size_t kept_end = std::string::npos;
-  KeptLines kept{.lf_may_end = file->HasSize()};
+  KeptLines kept{.lf_may_end = true};
   // Through a code page, the text as it goes through; none where the file
   // is read whole.
   std::optional<TxtPagePieces> page;
@@ -167,6 +170,14 @@ bool TTblFile::LoadTxt(const std::string& path) {
       if (whole || read.Stopped()) continue;
       kept_end = kept.End(bytes, from);
       if (kept_end != std::string::npos) break;
+    }
+    // A stream whose lines end at LF is copied from here on, since a CR
+    // may still come; where it cannot be, it is held whole.
+    if (kept_end != std::string::npos && kept.line_break == '\n' && !file->HasSize() &&
+        !stream.Begin(bytes)) {
+      whole = true;
+      kept_end = std::string::npos;
+      continue;
     }
     std::string raw;
     if (kept_end != std::string::npos && TxtCodePage) {

@@ -193,7 +193,9 @@ class ImportMemoryTest(Case):
     def test_200_mb_through_a_pipe_in_bounded_memory(self):
         if TOOL.wine:
             self.skipTest("a pipe into the native build")
-        for line, options in ((b"ab\r\n", []), ("é\r\n".encode(), ["/cp:1252"])):
+        # LF-only lines: the stream is copied aside, since a CR may still
+        # come and have it read again with CR line ends.
+        for line, options in ((b"ab\r\n", []), ("é\r\n".encode(), ["/cp:1252"]), (b"ab\n", [])):
             with self.subTest(options=options):
                 self.check_pipe(line, options)
 
@@ -211,9 +213,17 @@ class ImportMemoryTest(Case):
             err.seek(0)
             said = err.read().decode("latin-1").split("\n")
         self.assertEqual(os.waitstatus_to_exitcode(status), 1)
-        self.assertEqual(said[0], f"strforge: {self.p('pipe.tbl')}: entry 0 (line 1) of {count:,} "
-                         f"would begin at byte {2 + 2 * count:,}, past byte 65,535, the last that "
-                         "a 16-bit offset can name; nothing was written (code 9)")
+        expected = []
+        if b"\r" not in line:
+            expected.append(
+                "strforge: /dev/stdin: warning: the file holds line feeds (LF) but not a single "
+                "CR: its line ends were turned into LF, so it is read with LF line ends, and the "
+                f"table gets {count:,} entries, one a line; give it back CR LF line ends, which "
+                "an export writes between entries and other tools keep")
+        expected.append(f"strforge: {self.p('pipe.tbl')}: entry 0 (line 1) of {count:,} "
+                        f"would begin at byte {2 + 2 * count:,}, past byte 65,535, the last that "
+                        "a 16-bit offset can name; nothing was written (code 9)")
+        self.assertEqual(said[:len(expected)], expected)
         self.assertLess(usage.ru_maxrss / 1024, self.small_peak + self.MORE_MB)
 
 

@@ -328,7 +328,8 @@ CASES = [
             '<10>',
             'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 1,200,006, past '
             'byte 65,535, the last that a 16-bit offset can name; nothing was written '
-            '(code 9)'])),
+            '(code 9)']),
+     SAME),
     ("lf_only_big", lambda: rows(b"ab", 400000, b"\n"), [],
      Outcome(1, True, None, [
             'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
@@ -347,7 +348,8 @@ CASES = [
             'which an export writes between entries and other tools keep',
             'strforge: {tbl}: entry 0 (line 1) of 32,767 would begin at byte 65,536, past '
             'byte 65,535, the last that a 16-bit offset can name; nothing was written '
-            '(code 9)'])),
+            '(code 9)']),
+     SAME),
     ("lf_nul_end_past", lambda: rows(b"ab", 400000, b"\n") + b"\0" + rows(b"junk", 300000, b"\n"),
         [],
      Outcome(1, True, None, [
@@ -374,7 +376,8 @@ CASES = [
             'remove the NUL, or write <0> where the entry needs that byte',
             'strforge: {tbl}: entry 0 (line 1), the last, is 1,200,000 bytes long, more '
             'than the 65,535 that the format holds in its last entry; nothing was written '
-            '(code 9)'])),
+            '(code 9)']),
+     SAME),
     ("lf_nul_before_cap_big", lambda: rows(b"ab", 100, b"\n") + b"\0" + rows(b"ab", 400000, b"\n"),
         [],
      Outcome(0, True, '41df6b43b49e1953e34f3963fcba7c7a388c1050d9a9643e2fd31d2bae884169', [
@@ -385,7 +388,8 @@ CASES = [
             'strforge: {txt}: warning: line 101 begins with a NUL byte, which ends the '
             'text: the table gets 100 entries, and the 1,200,000 bytes after the NUL are '
             'not read; remove the NUL, or write <0> where an entry needs that byte',
-            'strforge: 2 warnings about 1 file'])),
+            'strforge: 2 warnings about 1 file']),
+     SAME),
     ("lf_cr_in_first_piece", lambda: rows(b"ab", 40000, b"\n") + b"\r" + rows(b"ab", 400000, b"\n"),
         [],
      Outcome(1, True, None, [
@@ -399,7 +403,8 @@ CASES = [
             '<10>',
             'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 120,006, past '
             'byte 65,535, the last that a 16-bit offset can name; nothing was written '
-            '(code 9)'])),
+            '(code 9)']),
+     SAME),
     ("cr_first_then_lf_big", lambda: b"a\r" + rows(b"ab", 400000, b"\n"), [],
      Outcome(1, True, None, [
             'strforge: {txt}: warning: entry 1 (line 2) holds a line feed (LF) that does '
@@ -437,7 +442,8 @@ CASES = [
             'which an export writes between entries and other tools keep',
             'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, '
             'past byte 65,535, the last that a 16-bit offset can name; nothing was '
-            'written (code 9)'])),
+            'written (code 9)']),
+     SAME),
     ("lf_escapes_past", lambda: rows(b"ab", N, b"\n") + rows(b"<<60>65>", 4, b"\n")
         + rows(b"ab", 300000, b"\n"), [],
      Outcome(1, True, None, [
@@ -447,7 +453,8 @@ CASES = [
             'which an export writes between entries and other tools keep',
             'strforge: {tbl}: entry 0 (line 1) of 332,770 would begin at byte 665,542, '
             'past byte 65,535, the last that a 16-bit offset can name; nothing was '
-            'written (code 9)'])),
+            'written (code 9)']),
+     SAME),
     ("lf_empty_past", lambda: rows(b"", 600000, b"\n"), [],
      Outcome(1, True, None, [
             'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
@@ -467,7 +474,8 @@ CASES = [
             'refuses to read back (code 3)',
             'strforge: {tbl}: entry 0 (line 1) of 600,000 would begin at byte 1,200,002, '
             'past byte 65,535, the last that a 16-bit offset can name; nothing was '
-            'written (code 9)'])),
+            'written (code 9)']),
+     SAME),
     ("lf_empty_past_big", lambda: rows(b"ab", 400000, b"\n") + rows(b"", 5, b"\n") + b"x", [],
      Outcome(1, True, None, [
             'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
@@ -487,7 +495,8 @@ CASES = [
             '(line 400,005)',
             'strforge: {tbl}: entry 0 (line 1) of 400,006 would begin at byte 800,014, '
             'past byte 65,535, the last that a 16-bit offset can name; nothing was '
-            'written (code 9)'])),
+            'written (code 9)']),
+     SAME),
     ("lf_nul_mid_past", lambda: rows(b"ab\0c", 300000, b"\n"), [],
      Outcome(1, True, None, [
             'strforge: {txt}: warning: the file holds line feeds (LF) but not a single '
@@ -507,7 +516,8 @@ CASES = [
             '299,999 (line 300,000)',
             'strforge: {tbl}: entry 0 (line 1) of 300,000 would begin at byte 600,002, '
             'past byte 65,535, the last that a 16-bit offset can name; nothing was '
-            'written (code 9)'])),
+            'written (code 9)']),
+     SAME),
     ("no_break_big", lambda: b"a" * 1500000, [],
      Outcome(1, True, None, [
             'strforge: {tbl}: entry 0 (line 1), the last, is 1,500,000 bytes long, more '
@@ -681,7 +691,8 @@ CASES = [
             'strforge: {txt}: line 400,001, column 1: the character U+0100 (Ä\x80) is not in '
             'code page 1252 (windows-1252), so no byte of the table can stand for it, and '
             'nothing was imported; write the byte it stands for as <n>, or import with '
-            "/cp: naming the code page that the game's release uses (code 10)"])),
+            "/cp: naming the code page that the game's release uses (code 10)"]),
+     SAME),
     ("cp_unmappable_after_text_end", lambda: rows(b"ab", 400000) + b"\0" + "Ā".encode(),
         ["/cp:1252"],
      Outcome(1, True, None, [
@@ -702,6 +713,40 @@ CASES = [
             'strforge: {tbl}: entry 0 (line 1) of 131,072 would begin at byte 262,146, '
             'past byte 65,535, the last that a 16-bit offset can name; nothing was '
             'written (code 9)'])),
+    # A CR past the largest piece a stream is read in.
+    ("lf_cr_very_late",
+     lambda: rows(b"abcdefgh", 2000000, b"\n") + b"\r" + rows(b"ab", 10, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the next '
+            'CR; lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the next '
+            'CR; lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 18,000,006, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written (code '
+            '9)']),
+     SAME),
+    ("lf_only_long_stream", lambda: rows(b"abcdefgh", 2000000, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: '
+            'its line ends were turned into LF, so it is read with LF line ends, and the '
+            'table gets 2,000,000 entries, one a line; give it back CR LF line ends, which '
+            'an export writes between entries and other tools keep',
+            'strforge: {tbl}: entry 0 (line 1) of 2,000,000 would begin at byte 4,000,002, '
+            'past byte 65,535, the last that a 16-bit offset can name; nothing was written '
+            '(code 9)']),
+     SAME),
+    ("lf_cap_exact_at_end", lambda: rows(b"ab", N, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: '
+            'its line ends were turned into LF, so it is read with LF line ends, and the '
+            'table gets 32,766 entries, one a line; give it back CR LF line ends, which an '
+            'export writes between entries and other tools keep',
+            'strforge: {tbl}: entry 1 (line 2) of 32,766 would begin at byte 65,536, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written (code '
+            '9)']),
+     SAME),
 ]
 
 
@@ -941,6 +986,19 @@ CP_CASES = [
      Outcome(1, True, None, [
             'strforge: {tbl}: entry 0 (line 1) of 400,001 would begin at byte 800,004, past '
             'byte 65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("cp_lf_letters_late_cr",
+     lambda: rows("é".encode(), 400000, b"\n") + b"\r" + rows("é".encode(), 10, b"\n"),
+     ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the next '
+            'CR; lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a line feed (LF) that does '
+            'not follow a CR: the entry keeps the LF and the text after it, up to the next '
+            'CR; lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 800,006, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
      SAME),
 ]
 
