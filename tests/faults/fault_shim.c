@@ -46,6 +46,14 @@
  *   STRFORGE_FAULT_RELEASE      a path whose existence ends the standstill
  *                               (at most 20 s)
  *
+ * A temporary file:
+ *
+ *   STRFORGE_FAULT_TMPFILE_ROOM tmpfile() makes none where this is -1, as
+ *                               where the temporary directory cannot be
+ *                               written; else fwrite() to the file it makes
+ *                               takes at most this many bytes in all, and
+ *                               then fails with ENOSPC, as on a full disk
+ *
  * A terminal:
  *
  *   STRFORGE_FAULT_NO_TIOCSTI   ioctl(TIOCSTI), which puts a byte into a
@@ -334,4 +342,36 @@ int ioctl(int fd, unsigned long request, ...) {
     return -1;
   }
   return real(fd, request, argument);
+}
+
+static FILE* temporary;
+static long long temporary_room;
+
+FILE* tmpfile(void) {
+  FILE* (*real)(void) = (FILE * (*)(void)) Real("tmpfile");
+  const char* room = getenv("STRFORGE_FAULT_TMPFILE_ROOM");
+  if (!room) return real();
+  if (atoll(room) < 0) {
+    errno = EACCES;
+    return NULL;
+  }
+  temporary = real();
+  temporary_room = atoll(room);
+  return temporary;
+}
+
+size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream) {
+  size_t (*real)(const void*, size_t, size_t, FILE*) =
+      (size_t (*)(const void*, size_t, size_t, FILE*))Real("fwrite");
+  if (!temporary || stream != temporary || size == 0) return real(buffer, size, count, stream);
+  if ((long long)(size * count) <= temporary_room) {
+    temporary_room -= (long long)(size * count);
+    return real(buffer, size, count, stream);
+  }
+  /* What fits is written, as a disk that fills up part way through. */
+  size_t fits = (size_t)temporary_room / size;
+  size_t written = fits > 0 ? real(buffer, size, fits, stream) : 0;
+  temporary_room = 0;
+  errno = ENOSPC;
+  return written;
 }
