@@ -39,7 +39,7 @@ TEST(DirectoriesTest, ANameIsLookedUpFromItsDirectory) {
 
 TEST(DirectoriesTest, PathsThatStayWhole) {
   const std::string too_long = "/" + std::string(PATH_MAX, 'd') + "/a";
-  for (const std::string path : {"a.tbl", "/a.tbl", "dir/", "", too_long.c_str()}) {
+  for (const std::string path : {"a.tbl", "/a.tbl", "dir/", "dir/a.tbl", "", too_long.c_str()}) {
     const At at = AtOf(path);
     EXPECT_EQ(at.dir, AT_FDCWD) << path.substr(0, 20);
     EXPECT_STREQ(at.name, path.c_str());

@@ -68,9 +68,10 @@ thread_local Directories directories;
 
 At AtOf(const std::string& path) {
   const At whole{AT_FDCWD, path.c_str()};
-  // A path the system refuses as too long stays refused; a bare name is
-  // looked up from the current directory already, one at the root is short.
-  if (path.size() >= PATH_MAX || !Keeps()) return whole;
+  // A path the system refuses as too long stays refused; a relative one is
+  // looked up from the current directory already (and a descriptor kept for
+  // it would not follow a change of that directory); one at the root is short.
+  if (path.size() >= PATH_MAX || path[0] != '/' || !Keeps()) return whole;
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0 || slash + 1 == path.size()) return whole;
   const int fd = directories.Find(std::string_view(path).substr(0, slash + 1));

@@ -15,9 +15,9 @@ struct At {
   const char* name;
 };
 
-// `path` as a name within its directory, where a descriptor of that
-// directory is kept (or can be opened now) and the name reaches exactly
-// what the path does; else the path itself. The descriptor stays the
+// `path`, an absolute one, as a name within its directory, where a
+// descriptor of that directory is kept (or can be opened now) and the name
+// reaches exactly what the path does; else the path itself. The descriptor stays the
 // thread's until a later call names two other directories.
 At AtOf(const std::string& path);
 

@@ -242,14 +242,16 @@ class PosixDisk : public Disk {
 
   bool FileIdentity(const std::string& path, FileId* id) override {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
+    const At at = AtOf(path);
+    if (fstatat(at.dir, at.name, &st, 0) != 0) return false;
     *id = IdOf(st);
     return true;
   }
 
   bool StampOf(const std::string& path, FileStamp* stamp) override {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
+    const At at = AtOf(path);
+    if (fstatat(at.dir, at.name, &st, 0) != 0) return false;
     *stamp = posix::StampOf(st);
     return true;
   }
