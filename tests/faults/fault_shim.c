@@ -53,6 +53,7 @@
  *                               written; else fwrite() to the file it makes
  *                               takes at most this many bytes in all, and
  *                               then fails with ENOSPC, as on a full disk
+ *   STRFORGE_FAULT_TMPFILE_EIO  fread() from that file fails with EIO
  *
  * A terminal:
  *
@@ -374,4 +375,14 @@ size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream) {
   temporary_room = 0;
   errno = ENOSPC;
   return written;
+}
+
+size_t fread(void* buffer, size_t size, size_t count, FILE* stream) {
+  size_t (*real)(void*, size_t, size_t, FILE*) =
+      (size_t (*)(void*, size_t, size_t, FILE*))Real("fread");
+  if (temporary && stream == temporary && getenv("STRFORGE_FAULT_TMPFILE_EIO")) {
+    errno = EIO;
+    return 0;
+  }
+  return real(buffer, size, count, stream);
 }

@@ -3,6 +3,7 @@ so that a CR that comes late can have it read again from the start. Where
 no temporary file can be made, or the disk fills up while it is written,
 the stream is held instead: the import gives the same result either way."""
 
+import errno
 import os
 import threading
 
@@ -51,3 +52,13 @@ class StreamCopyTest(Case):
                 self.assertEqual(code, 1)
                 self.assertIn(imported(fifo), out.decode("latin-1"))
                 self.assertFalse(os.path.exists(tbl))
+
+    def test_a_copy_that_cannot_be_read_back_is_a_failed_read(self):
+        # The stream's bytes are gone by then: the import stops, as where
+        # a file cannot be read again.
+        code, _, err = self.import_from_fifo(tmpfile_room=1 << 30, tmpfile_eio=1)
+        self.assertEqual(code, 1)
+        self.assertIn(f"strforge: {self.p('in.txt')}: reading stopped after 0 bytes: "
+                      f"{os.strerror(errno.EIO)} (system error {errno.EIO}) (code 1)\n".encode(),
+                      err)
+        self.assertFalse(os.path.exists(self.p("in.tbl")))
