@@ -35,6 +35,9 @@
  *   STRFORGE_FAULT_HOLD_WRITE   fnmatch pattern for the path of an open file:
  *                               the first write() to it stands still before
  *                               it writes anything
+ *   STRFORGE_FAULT_HOLD_OPEN    fnmatch pattern for the path of an open():
+ *                               the first such open stands still before it
+ *                               opens anything, whichever thread makes it
  *   STRFORGE_FAULT_HOLD_RENAME  fnmatch pattern for the old path of a
  *                               rename() or renameat(): the first such
  *                               rename stands still
@@ -257,6 +260,7 @@ int posix_fallocate64(int fd, off_t offset, off_t length) {
 }
 
 static void BeforeOpen(const char* path) {
+  Hold("STRFORGE_FAULT_HOLD_OPEN", path);
   const char* pattern = getenv("STRFORGE_FAULT_OPEN_PATH");
   if (!pattern || open_fired || fnmatch(pattern, path, 0) != 0) return;
   open_fired = 1;

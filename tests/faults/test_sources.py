@@ -149,17 +149,19 @@ class SpecialFileTest(Case):
 
 class ChangedSourceTest(Case):
     def test_a_later_source_rewritten_in_place_while_the_batch_waits(self):
-        # The batch stands still at its first save while its threads read
-        # the next sources ahead; one of them is then written over in place
-        # to the same length, as cp does, keeping its inode. It is
-        # converted as it stands at its turn.
+        # The batch stands still at the open of its first source while its
+        # threads read the next sources ahead (and may name their files
+        # early); one of them is then written over in place to the same
+        # length, as cp does, keeping its inode. It is converted as it
+        # stands at its turn. (Held at a write instead, the batch could be
+        # held by a thread that writes a later file early, and go on.)
         names = [f"{i}.tbl" for i in range(6)]
         for name in names:
             self.tree.write("in/" + name, tbl(b"old " + name.encode()))
         held = os.path.join(self.p(), "held")
         release = os.path.join(self.p(), "release")
         process = self.start("/e", self.p("in") + "/*.tbl", self.p("out"), env=self.faults(
-            hold_write="*/out/*", held=held, release=release))
+            hold_open=self.p("in/0.tbl"), held=held, release=release))
         try:
             deadline = time.monotonic() + 20 * Config.slowness
             while not os.path.exists(held) and process.poll() is None:
