@@ -150,6 +150,20 @@ int OpenDestination(const Handle& h, bool follow) {
   return openat(at.dir, at.name, h.flags | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
 }
 
+// The handle takes what the examination opened as `fd`; false, with the
+// reason, where the open failed (fd < 0, errno set) or the file cannot be
+// looked at.
+bool Adopt(Handle* h, int fd, bool behind_link, SysError* error) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    *error = errno;
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  h->Opened(fd, st, behind_link);
+  return true;
+}
+
 // The examination behind a symbolic link at the path.
 bool ExamineLink(Handle* h, SysError* error) {
   // Whatever its chain leads to: to open it again would make a second
@@ -162,14 +176,8 @@ bool ExamineLink(Handle* h, SysError* error) {
     h->target = FollowLinks(h->path());
     return true;
   }
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    *error = errno;  // a link that loops, a directory, no access, ...
-    if (fd >= 0) close(fd);
-    return false;
-  }
-  h->Opened(fd, st, /*behind_link=*/true);
-  return true;
+  // A link that loops, a directory, no access, ...
+  return Adopt(h, fd, /*behind_link=*/true, error);
 }
 
 // LinkIn: makes the new file at h.target from an unnamed file in its
@@ -341,14 +349,8 @@ bool Look(Handle* h, SysError* error) {
   const int fd = OpenDestination(*h, /*follow=*/false);
   if (fd < 0 && errno == ENOENT) return true;  // nothing there yet
   if (fd < 0 && errno == ELOOP) return ExamineLink(h, error);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    *error = errno;  // a directory, no access, a FIFO without a reader, ...
-    if (fd >= 0) close(fd);
-    return false;
-  }
-  h->Opened(fd, st, /*behind_link=*/false);
-  return true;
+  // A directory, no access, a FIFO without a reader, ...
+  return Adopt(h, fd, /*behind_link=*/false, error);
 }
 
 }  // namespace

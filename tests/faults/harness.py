@@ -230,7 +230,11 @@ class Case(unittest.TestCase):
     def run_tool(self, *args, timeout=60, **kw):
         """Runs the tool to its end: (exit code, standard output, standard
         error). A run that outlives the timeout is a hang, and fails."""
-        process = self.start(*args, **kw)
+        return self.wait_for_end(self.start(*args, **kw), timeout, args)
+
+    def wait_for_end(self, process, timeout=60, args=()):
+        """(exit code, standard output, standard error) of a started run,
+        once it ends; one that outlives the timeout is a hang, and fails."""
         try:
             out, err = process.communicate(timeout=timeout * Config.slowness)
         except subprocess.TimeoutExpired:

@@ -4,7 +4,6 @@ and exit code 1, and the destination keeps every byte."""
 
 import errno
 import os
-import subprocess
 import time
 
 from harness import (REPORT, Case, batch_summary, exported, file_entry, imported, lines, loaded,
@@ -193,13 +192,7 @@ class MadeDirectoryTest(Case):
         make(self.p("out/2.tbl.txt"))
         with open(go, "wb"):
             pass
-        try:
-            out, err = process.communicate(timeout=60)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.communicate()
-            self.fail("the run did not end")
-        return process.returncode, out, err
+        return self.wait_for_end(process)
 
     def test_a_hard_link_is_overwritten_in_place(self):
         self.tree.write("other", b"old")
