@@ -19,14 +19,20 @@ const char* Next(const char* p, const char* end, char c) {
 // is nearly as long, unless escapes make it so.
 constexpr size_t kHeldLine = size_t{256} << 10;
 
-}  // namespace
-
-void NotePastEntry(const std::string* entry, bool empty, uint64_t index, uint64_t* pending_empty,
-                   TxtFindings* findings) {
+// Counts a line past the kept ones and notes whether it is empty.
+inline void CountPastLine(bool empty, uint64_t index, uint64_t* pending_empty,
+                          TxtFindings* findings) {
   ++findings->lines_past;
   // An empty line is noted once the next one shows it is not the last.
   if (*pending_empty != 0) findings->empty_past.Add(*pending_empty - 1);
   *pending_empty = empty ? index + 1 : 0;
+}
+
+}  // namespace
+
+void NotePastEntry(const std::string* entry, bool empty, uint64_t index, uint64_t* pending_empty,
+                   TxtFindings* findings) {
+  CountPastLine(empty, index, pending_empty, findings);
   // An entry holds escape text exactly where decoding it again changes it.
   if (!entry || entry->find('<') == std::string::npos || DecodeText(*entry) == *entry) return;
   TxtSightings& found = findings->escape_text_past;
@@ -38,7 +44,7 @@ void NotePastLine(std::string_view line, uint64_t index, uint64_t* pending_empty
                   TxtFindings* findings) {
   // A line without '<' decodes to itself.
   if (line.find('<') == std::string_view::npos) {
-    NotePastEntry(nullptr, line.empty(), index, pending_empty, findings);
+    CountPastLine(line.empty(), index, pending_empty, findings);
     return;
   }
   const std::string entry = DecodeText(line);
