@@ -1,5 +1,7 @@
 #include "tbl/txt_decode_pieces.h"
 
+#include <algorithm>
+
 #include "tbl/codec.h"
 
 namespace strforge {
@@ -19,19 +21,26 @@ void AppendDecoded(std::string_view text, std::string* out) {
 }  // namespace
 
 void DecodePieces::Add(std::string_view text, std::string* out) {
-  pending_.append(text);
-  // The text up to its last byte that is no escape byte decodes as it
-  // would in the whole; so does a run of escape bytes before its first
-  // "<", which no escape can begin in.
-  size_t cut = pending_.size();
-  while (cut > 0 && IsEscapeByte(pending_[cut - 1])) --cut;
-  if (cut == 0) {
-    cut = pending_.find('<');
-    if (cut == std::string::npos) cut = pending_.size();
+  // What is kept is a run of escape bytes that begins with "<": only the
+  // new bytes are looked at. The text up to its last byte that is no
+  // escape byte decodes as it would in the whole; so does a run of escape
+  // bytes before its first "<", which no escape can begin in.
+  const size_t kept = pending_.size();
+  size_t end = text.size();
+  while (end > 0 && IsEscapeByte(text[end - 1])) --end;
+  if (end == 0 && kept == 0) end = std::min(text.find('<'), text.size());
+  if (end == 0) {
+    pending_.append(text);
+    return;
   }
-  if (cut == 0) return;
-  AppendDecoded(std::string_view(pending_).substr(0, cut), out);
-  pending_.erase(0, cut);
+  if (kept > 0) {
+    pending_.append(text.substr(0, end));
+    AppendDecoded(pending_, out);
+    pending_.clear();
+  } else {
+    AppendDecoded(text.substr(0, end), out);
+  }
+  pending_.append(text.substr(end));
 }
 
 void DecodePieces::End(std::string* out) {
