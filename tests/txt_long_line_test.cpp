@@ -6,8 +6,11 @@
 
 #include "cli/table_warnings.h"
 #include "decode_sweep.h"
+#include "fsutil/path_style.h"
 #include "tbl/codec.h"
+#include "tbl/tbl_file.h"
 #include "tbl/txt_decode_pieces.h"
+#include "test_memory_disk.h"
 
 namespace strforge {
 namespace {
@@ -81,8 +84,15 @@ std::string Shown(std::string_view entry) {
 // text, the first escape text its entry holds with the bytes around it.
 TEST(TxtLongLineTest, KeepsWhatTheSaveAndTheWarningsTake) {
   std::mt19937 rng(7);
-  const std::string around[] = {
-      "", "ab", "<1>", "<1><2>x<10>", std::string(30, 'q'), "<1>" + std::string(25, 'r') + "<2>"};
+  // The warnings show at most 20 bytes on either side: 19 to 21 of them.
+  const std::string around[] = {"",
+                                "ab",
+                                "<1>",
+                                "<1><2>x<10>",
+                                std::string(19, 'q'),
+                                std::string(20, 'q'),
+                                std::string(21, 'q'),
+                                "<1>" + std::string(25, 'r') + "<2>"};
   const std::string escapes[] = {"<<60>49>", "<<60>1>", "<<60>255>", ""};
   for (const size_t filler : {size_t{100}, size_t{70000}, size_t{300000}}) {
     for (const size_t at : {size_t{0}, size_t{5}, filler / 2, filler}) {
@@ -142,6 +152,26 @@ TEST(TxtLongLineTest, SeesLfAndReplacementAcrossPieces) {
       EXPECT_EQ(long_line.Replacement(), mark == "\xEF\xBF\xBD");
     }
   }
+}
+
+// A table that a load of a .tbl fills again holds every entry whole: what
+// an earlier .txt load counted in place of one is gone.
+TEST(TxtLongLineTest, ALoadedTableForgetsTheEntriesThatWereOnlyCounted) {
+  MemoryDisk disk(PosixPaths());
+  disk.AddFile("/long.txt", std::string(3 << 20, 'a') + "\r\nb");
+  disk.AddFile("/small.txt", "c\r\nd");
+  TTblFile table(disk);
+  table.LoadTxt("/long.txt");
+  ASSERT_EQ(table.Findings.overlong.size(), 1u);
+  TTblFile small(disk);
+  small.LoadTxt("/small.txt");
+  small.SaveTbl("/small.tbl");
+  table.LoadTbl("/small.tbl");
+  table.SaveTbl("/again.tbl");
+  std::string saved, expected;
+  ASSERT_TRUE(disk.Contents("/again.tbl", &saved));
+  ASSERT_TRUE(disk.Contents("/small.tbl", &expected));
+  EXPECT_EQ(saved, expected);
 }
 
 }  // namespace

@@ -1450,6 +1450,22 @@ LONG_LINE_CASES = [
             'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 1,048,584, past byte '
             '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
      SAME),
+    ("lf_first_byte_then_cr", lambda: b"\n" + b"a" * (2 * M) + b"\r", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,097,153 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("cr_rule_lf_first_byte", lambda: b"\nx\r" + b"a" * (2 * M), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 1 (line 2), the last, is 2,097,152 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
     ("cp_no_break_big", lambda: "é".encode() * (2 * M), ["/cp:1252"],
      Outcome(1, True, None, [
             'strforge: {tbl}: entry 0 (line 1), the last, is 2,097,152 bytes long, more than '
