@@ -178,7 +178,7 @@ bool TTblFile::LoadTxt(const std::string& path) {
       if (whole || read.Stopped()) continue;
       kept_end = kept.End(bytes, from);
       if (kept_end != std::string::npos) break;
-      if (!TxtCodePage && bytes.size() >= kTxtFirstRead && bytes[0] != '\0') {
+      if (bytes.size() >= kTxtFirstRead && bytes[0] != '\0') {
         from_start = true;
         kept_end = 0;
         kept.line_break = kept.crs > 0 || cr_known ? '\r' : '\n';
@@ -200,6 +200,7 @@ bool TTblFile::LoadTxt(const std::string& path) {
       page.emplace(*TxtCodePage);
       raw.swap(bytes);
       const size_t mark = raw.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+      if (from_start) kept_end = mark;
       page->Add(std::string_view(raw).substr(mark, kept_end - mark), &bytes);
       if (!PageTextStreams(raw, bytes)) {
         page.reset();
@@ -217,9 +218,17 @@ bool TTblFile::LoadTxt(const std::string& path) {
     // end at LF do so only while no CR comes.
     const size_t head = page ? bytes.size() : kept_end;
     lines = SplitTxtLines(std::string_view(bytes).substr(0, head), &found);
+    // The first bytes of the text, for its marks; through a code page
+    // the page bytes of enough of them.
+    std::string_view start = bytes;
+    std::string page_start;
+    if (from_start && page) {
+      TxtPagePieces(*TxtCodePage).Add(std::string_view(raw).substr(kept_end, 1024), &page_start);
+      start = page_start;
+    }
     if (from_start) {
-      const size_t first_break = bytes.find(kept.line_break);
-      CheckMarks(bytes, first_break == std::string::npos ? bytes.size() : first_break, &found);
+      const size_t first_break = start.find(kept.line_break);
+      CheckMarks(start, first_break == std::string::npos ? start.size() : first_break, &found);
       found.utf8_text = found.bom == TxtBom::kUtf8;
     }
     TxtLinesPast past(&found, lines.size(), head, kept.line_break);
@@ -230,7 +239,7 @@ bool TTblFile::LoadTxt(const std::string& path) {
     std::vector<std::string> entries_cr;
     std::optional<TxtLinesPast> past_cr;
     if (from_start && kept.line_break == '\n') {
-      CheckMarks(bytes, bytes.size(), &found_cr);
+      CheckMarks(start, start.size(), &found_cr);
       found_cr.utf8_text = found_cr.bom == TxtBom::kUtf8;
       past_cr.emplace(&found_cr, 0, 0, '\r');
       past_cr->KeepEntries(&entries_cr);
@@ -238,13 +247,7 @@ bool TTblFile::LoadTxt(const std::string& path) {
     uint64_t text_size = head;
     bool cr_came = false;
     std::string converted;
-    auto add = [&](std::string_view piece) {
-      if (page) {
-        converted.clear();
-        page->Add(piece, &converted);
-        piece = converted;
-      }
-      text_size += piece.size();
+    auto cut = [&](std::string_view piece) {
       if (kept.line_break == '\n' && piece.find('\r') != std::string_view::npos) {
         if (!past_cr) {
           cr_came = true;
@@ -254,6 +257,15 @@ bool TTblFile::LoadTxt(const std::string& path) {
       }
       if (kept.line_break == '\n' || !past_cr) past.Add(piece);
       if (past_cr) past_cr->Add(piece);
+    };
+    auto add = [&](std::string_view piece) {
+      if (page) {
+        converted.clear();
+        page->Add(piece, &converted);
+        piece = converted;
+      }
+      text_size += piece.size();
+      cut(piece);
     };
     add(std::string_view(page ? raw : bytes).substr(kept_end));
     std::string().swap(raw);
@@ -270,7 +282,7 @@ bool TTblFile::LoadTxt(const std::string& path) {
         converted.clear();
         page->End(&converted);
         text_size += converted.size();
-        past.Add(converted);
+        cut(converted);
       }
       const uint64_t size = page ? text_size : read.Size();
       if (past_cr && kept.line_break == '\r') {

@@ -271,15 +271,18 @@ class ImportMemoryTest(Case):
         if TOOL.wine:
             return
         lf_lines = b"ab\n" * ((1 << 20) // 3)
-        for name, pieces, expected in (
-                ("no line break", [head] + [mib] * 200,
+        letters = "é".encode() * (1 << 19)
+        for name, options, pieces, expected in (
+                ("no line break", [], [head] + [mib] * 200,
                  [still.format("/dev/stdin"),
                   too_long.format(self.p("pipe.tbl"), 3 + 200 * len(mib))]),
-                ("a CR at the end of LF lines", [lf_lines] * 200 + [b"\r"],
+                ("a CR at the end of LF lines", [], [lf_lines] * 200 + [b"\r"],
                  [lone_lf.format("/dev/stdin"),
-                  too_long.format(self.p("pipe.tbl"), 200 * len(lf_lines))])):
+                  too_long.format(self.p("pipe.tbl"), 200 * len(lf_lines))]),
+                ("through a code page", ["/cp:1252"], [letters] * 200,
+                 [too_long.format(self.p("pipe.tbl"), 200 * len(letters) // 2)])):
             with self.subTest(name):
-                code, said, peak = self.run_piped([], pieces)
+                code, said, peak = self.run_piped(options, pieces)
                 self.assertEqual(code, 1)
                 self.assertEqual(said[:len(expected)], expected)
                 self.assertLess(peak, self.small_peak + self.MORE_MB)

@@ -1466,6 +1466,88 @@ LONG_LINE_CASES = [
             'strforge: {tbl}: entry 1 (line 2), the last, is 2,097,152 bytes long, more than '
             'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
      SAME),
+    ("cp_mark_no_break", lambda: b"\xef\xbb\xbf" + "é".encode() * M + b"\r\nab", ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 1,048,582, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("cp_unmappable_early_long", lambda: b"ab" + "Ā".encode() + b"x" * (2 * M), ["/cp:1252"],
+     Outcome(1, False, None, [
+            "strforge: {txt}: line 1, column 3: the character U+0100 (Ä\x80) is not in code "
+            "page 1252 (windows-1252), so no byte of the table can stand for it, and nothing "
+            "was imported; write the byte it stands for as <n>, or import with /cp: naming "
+            "the code page that the game's release uses (code 10)"]),
+     SAME),
+    ("cp_lf_nul_end_then_unmappable", lambda: rows(b"ab", 10, b"\n") + b"\0" + b"z" * (2 * M)
+     + "Ā".encode() + b"zz", ["/cp:1252"],
+     Outcome(0, True, '3327195bb0f33d93733e6bc80335034e4c1954faeb479e71038d020b0bd19bb4', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: '
+            'its line ends were turned into LF, so it is read with LF line ends, and the '
+            'table gets 10 entries, one a line; give it back CR LF line ends, which an export '
+            'writes between entries and other tools keep',
+            'strforge: {txt}: warning: line 11 begins with a NUL byte, which ends the text: '
+            'the table gets 10 entries, and the 2,097,156 bytes after the NUL are not read; '
+            'remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: 2 warnings about 1 file']),
+     SAME),
+    ("cp_lf_then_cr_unmappable_between", lambda: b"a\n" + "é".encode() * M + "Ā".encode()
+     + b"q" * M + b"\r\nb", ["/cp:1252"],
+     Outcome(1, False, None, [
+            "strforge: {txt}: line 1, column 1,048,579: the character U+0100 (Ä\x80) is not "
+            "in code page 1252 (windows-1252), so no byte of the table can stand for it, and "
+            "nothing was imported; write the byte it stands for as <n>, or import with /cp: "
+            "naming the code page that the game's release uses (code 10)"]),
+     SAME),
+    ("cp_lf_unmappable_no_cr", lambda: b"a\n" + "é".encode() * M + b"\n" + "Ā".encode()
+     + b"q" * M, ["/cp:1252"],
+     Outcome(1, False, None, [
+            "strforge: {txt}: line 3, column 1: the character U+0100 (Ä\x80) is not in code "
+            "page 1252 (windows-1252), so no byte of the table can stand for it, and nothing "
+            "was imported; write the byte it stands for as <n>, or import with /cp: naming "
+            "the code page that the game's release uses (code 10)"]),
+     SAME),
+    ("cp_lead_at_end_long", lambda: "é".encode() * M + b"\xc3", ["/cp:1252"],
+     Outcome(1, False, None, [
+            "strforge: {txt}: line 1, column 1,048,577: the byte C3 is not UTF-8, which the "
+            "text file must be to be read through code page 1252 (windows-1252), so nothing "
+            "was imported; save the file as UTF-8, or import it without /cp: if it holds the "
+            "game's 8-bit bytes as they stand (code 10)"]),
+     SAME),
+    ("cp936_no_break", lambda: "中".encode() * M, ["/cp:936"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,097,152 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("cp65001_no_break", lambda: "é".encode() * M + b"<<60>49>", ["/cp:65001"],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<49>" after decoding, '
+            'and the .tbl gets the byte it names instead: "...©Ã©Ã©Ã©Ã©Ã©Ã©Ã©Ã©Ã©<<49>"',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,097,154 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("cp_utf16_like_after_page", lambda: "é\0".encode() * M, ["/cp:1252"],
+     Outcome(1, False, None, [
+            "strforge: {txt}: the text file is UTF-16 little-endian text (line 1 has a NUL in "
+            "every other byte), and the tool reads 8-bit bytes as they stand, so nothing was "
+            "imported; save the file in the game's 8-bit code page, as it was exported (code "
+            "7)"]),
+     SAME),
+    ("cp_unmappable_at_probe_end",
+     lambda: b"a" * 1022 + "Ā".encode() + b"b" * (2 * M), ["/cp:1252"],
+     Outcome(1, False, None, [
+            "strforge: {txt}: line 1, column 1,023: the character U+0100 (Ä\x80) is not in "
+            "code page 1252 (windows-1252), so no byte of the table can stand for it, and "
+            "nothing was imported; write the byte it stands for as <n>, or import with /cp: "
+            "naming the code page that the game's release uses (code 10)"]),
+     SAME),
+    ("cp_escape_text_long",
+     lambda: "é<<60>49>".encode() + "é".encode() * M + b"\r\nz", ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<49>" after decoding, '
+            'and the .tbl gets the byte it names instead: "é<<49>éééééééééééééééééééé..."',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 1,048,585, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
     ("cp_no_break_big", lambda: "é".encode() * (2 * M), ["/cp:1252"],
      Outcome(1, True, None, [
             'strforge: {tbl}: entry 0 (line 1), the last, is 2,097,152 bytes long, more than '
