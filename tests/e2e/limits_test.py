@@ -289,7 +289,8 @@ class ImportMemoryTest(Case):
 
     def test_an_lf_text_that_a_nul_ends_early_in_bounded_memory(self):
         # The rest after the NUL still decides whether a CR comes, and the
-        # count of bytes not read: it is looked at as it comes.
+        # count of bytes not read: it is looked at as it comes. (Not named
+        # "nul.txt": on Windows that is the null device.)
         head = b"ab\n" * 100 + b"\0"
         mib = b"zz\n" * ((1 << 20) // 3)
         size = len(head) + 200 * len(mib)
@@ -300,18 +301,18 @@ class ImportMemoryTest(Case):
         nul = ("strforge: {}: warning: line 101 begins with a NUL byte, which ends the text: "
                "the table gets 100 entries, and the {:,} bytes after the NUL are not read; "
                "remove the NUL, or write <0> where an entry needs that byte")
-        with open(self.tree.at("nul.txt"), "wb") as f:
+        with open(self.tree.at("ended.txt"), "wb") as f:
             f.write(head)
             for _ in range(200):
                 f.write(mib)
-        txt, tbl = self.p("nul.txt"), self.p("nul.tbl")
+        txt, tbl = self.p("ended.txt"), self.p("ended.tbl")
         (code, out, err), peak = self.run_measured(["/i", txt, tbl])
         self.assertEqual(code, TOOL.code(True), err)
         self.assertEqual(out, BANNER + lines(imported(txt), saved(tbl)))
         self.assertEqual(err.decode("latin-1").split("\n")[:2],
                          [lf.format(txt), nul.format(txt, size - len(head))])
         self.assertLess(peak, self.small_peak + self.MORE_MB)
-        os.unlink(self.tree.at("nul.txt"))
+        os.unlink(self.tree.at("ended.txt"))
         if TOOL.wine:
             return
         code, said, peak = self.run_piped([], [head] + [mib] * 200)
