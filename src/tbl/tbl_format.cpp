@@ -179,8 +179,15 @@ std::string TTblFile::EncodeTbl(const std::string& path) {
   Put16(&bytes, 0, count);
   for (size_t i = 0; i < count; ++i) {
     const size_t position = bytes.size();
-    bytes.resize(position + Items[i].size());
-    bytes.resize(DecodeTextAt(Items[i], bytes.data() + position) - bytes.data());
+    const std::string& item = Items[i];
+    // An entry read from a .txt has been decoded once already: mostly
+    // there is nothing left to decode, and it is taken as it stands.
+    if (MayHoldEscape(item)) {
+      bytes.resize(position + item.size());
+      bytes.resize(DecodeTextAt(item, bytes.data() + position) - bytes.data());
+    } else {
+      bytes += item;
+    }
     const size_t length = bytes.size() - position;
     // Offsets are 16-bit: every entry must begin by byte 65535, and the
     // reader takes the last one's length modulo 65536.
