@@ -16,7 +16,12 @@ time (user and system) is printed too: pinned, it is the work itself, which
 neighbours that take the CPU away from a run do not lengthen.
 
 The destinations are new trees: each run's is removed, untimed, before it.
-What strforge writes is checked once against bench/reference.py first.
+With --existing they are trees already there instead: each command writes
+into a tree of its own, which its unmeasured first run makes, and every
+timed run writes over the files of the run before (strforge replaces each;
+cp -r SRC/. DST opens each with O_TRUNC and writes into it, which is what
+cp does over a file that exists). What strforge writes is checked once
+against bench/reference.py first, and with --existing once more at the end.
 """
 
 import argparse
@@ -64,22 +69,35 @@ def timed(argv, cpu, log, cpu_times=None):
     return float(seconds)
 
 
-def rounds_of(commands, rounds, out):
+def rounds_of(commands, rounds, outs, existing):
     """Runs each command once unmeasured, then `rounds` rounds of all of
-    them one after another, each into a fresh `out`: their wall times by
-    label, and their CPU times by label."""
+    them one after another, each into a fresh tree at its `outs` entry, or
+    over the one its run before left there when `existing`: their wall
+    times by label, and their CPU times by label."""
     times = {label: [] for label, _ in commands}
     cpu_times = {label: [] for label, _ in commands}
     for r in range(rounds + 1):
-        for label, go in commands:
-            bench.remove(out)
+        for (label, go), out in zip(commands, outs):
+            if not existing:
+                bench.remove(out)
             used = []
             seconds = go(used)
             if r:
                 times[label].append(seconds)
                 cpu_times[label].extend(used)
-    bench.remove(out)
     return times, cpu_times
+
+
+def same_trees(a, b):
+    """Whether the trees at a and b hold the same files with the same bytes."""
+    fa, fb = bench.files_below(a), bench.files_below(b)
+    if set(fa) != set(fb):
+        return False
+    for rel, p in fa.items():
+        with open(p, "rb") as x, open(fb[rel], "rb") as y:
+            if x.read() != y.read():
+                return False
+    return True
 
 
 def ratio(times, label, against="cp -r"):
@@ -101,6 +119,9 @@ def main():
     parser.add_argument("--cpu", type=int, default=max(os.sched_getaffinity(0)),
                         help="the CPU of the pinned runs (default: the last one allowed)")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--existing", action="store_true",
+                        help="write over the trees of the run before, not into new ones")
+    parser.add_argument("--what", default="/e,/i", help="the directions, comma-separated")
     args = parser.parse_args()
 
     bench.PEAK_RSS = os.path.abspath(os.path.join(args.build, "bench", "peak_rss"))
@@ -131,15 +152,27 @@ def main():
                     check(out, tree, txt)
                     for what, key, source, mask in (("/e", "/e", tree, "/*.tbl"),
                                                     ("/i", "/i", txt, "/*.txt")):
+                        if what not in args.what.split(","):
+                            continue
                         for pinned in (args.cpu, None):
+                            outs = [f"{out}-{n}" for n in range(len(tools) + 1)]
                             commands = [(label, lambda used, exe=exe, key=key,
-                                         src=source + mask, pinned=pinned:
-                                         timed([exe, key, src, out], pinned, log, used))
-                                        for label, exe in tools.items()]
-                            commands.append(("cp -r", lambda used, source=source, pinned=pinned:
-                                             timed(["cp", "-r", source, out], pinned, os.devnull,
-                                                   used)))
-                            times, cpu_times = rounds_of(commands, args.rounds, out)
+                                         src=source + mask, pinned=pinned, dst=dst:
+                                         timed([exe, key, src, dst], pinned, log, used))
+                                        for (label, exe), dst in zip(tools.items(), outs)]
+                            # Over a tree that exists, cp -r SRC DST would copy into DST/SRC.
+                            copy_from = source + "/." if args.existing else source
+                            commands.append(("cp -r", lambda used, pinned=pinned, dst=outs[-1]:
+                                             timed(["cp", "-r", copy_from, dst], pinned,
+                                                   os.devnull, used)))
+                            times, cpu_times = rounds_of(commands, args.rounds, outs,
+                                                         args.existing)
+                            expected = txt if what == "/e" else tree
+                            written_right = all(same_trees(dst, expected) for dst in outs[:-1])
+                            for dst in outs:
+                                bench.remove(dst)
+                            if not written_right:
+                                raise bench.Failure(f"{what} over {out} wrote other bytes")
                             cpus = "one CPU" if pinned is not None else "all CPUs"
                             if "baseline" in tools:
                                 m, lo, hi = ratio(times, "strforge", "baseline")

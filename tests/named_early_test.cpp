@@ -1,7 +1,8 @@
 // Saves prepared with their name given at once: the name is there before
 // the save, stays once the save is made, and goes again when the save is
 // dropped; a file met under another of its names gives the name up to the
-// save in order. Only POSIX prepares saves.
+// save in order; a file prepared over an old one waits beside it under a
+// temporary name until its turn. Only POSIX prepares saves.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,13 +61,103 @@ TEST(NamedEarlyTest, TakesNoNameThatIsThere) {
   if (!PosixFileSystem()) GTEST_SKIP() << "no prepared saves here";
   TempDir dir;
   std::unique_ptr<Disk> disk = NewRealDisk();
-  WriteFile(dir / "old", "old bytes");
+  WriteFile(dir / "linked", "linked bytes");
+  fs::create_hard_link(dir / "linked", dir / "other");
   fs::create_symlink("nowhere", dir / "dangling");
-  EXPECT_FALSE(NameOnAnotherThread(*disk, dir / "old", "new"));
+  EXPECT_FALSE(NameOnAnotherThread(*disk, dir / "linked", "new"));
   EXPECT_FALSE(NameOnAnotherThread(*disk, dir / "dangling", "new"));
   EXPECT_FALSE(NameOnAnotherThread(*disk, dir / "missing/a", "new"));
-  EXPECT_EQ(ReadFile(dir / "old"), "old bytes");
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"dangling", "old"}));
+  EXPECT_EQ(ReadFile(dir / "linked"), "linked bytes");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"dangling", "linked", "other"}));
+}
+
+// The names in `dir` but the temporaries of a replacement.
+std::vector<std::string> NamesButTemporaries(TempDir& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : dir.Names()) {
+    if (name.rfind(".strforge-", 0) != 0) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(NamedEarlyTest, AnOldFileIsReplacedOnlyInItsTurn) {
+  // A file of one name at the path: the prepared file waits under a
+  // temporary name beside it, and the save in order renames it over the
+  // old file with the mode that its examination finds.
+  if (!PosixFileSystem()) GTEST_SKIP() << "no prepared saves here";
+  struct Case {
+    const char* what;
+    fs::perms mode_then, mode_now;
+  };
+  const Case cases[] = {
+      {"the mode a new file gets", fs::perms(0644), fs::perms(0644)},
+      {"a mode of its own", fs::perms(0600), fs::perms(0600)},
+      {"a mode changed since", fs::perms(0644), fs::perms(0640)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::unique_ptr<Disk> disk = NewRealDisk();
+    const std::string old = dir / "old";
+    WriteFile(old, "old bytes");
+    fs::permissions(old, c.mode_then);
+    std::unique_ptr<PreparedSave> prepared = NameOnAnotherThread(*disk, old, "new bytes");
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(ReadFile(old), "old bytes");
+    ASSERT_EQ(dir.Names().size(), 2u);  // and the temporary
+    fs::permissions(old, c.mode_now);
+    SysError error = 0;
+    std::unique_ptr<SaveHandle> handle =
+        disk->ExamineDestination(old, SaveAccess::Write, &error, prepared.get());
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(handle->existing());  // for the caller to refuse, as in order
+    ASSERT_TRUE(disk->Save(*handle, "new bytes", &error));
+    handle.reset();
+    prepared.reset();
+    EXPECT_EQ(ReadFile(old), "new bytes");
+    EXPECT_EQ(fs::status(old).permissions(), c.mode_now);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"old"});
+  }
+}
+
+TEST(NamedEarlyTest, AReplacementNotUsedLeavesNoTemporary) {
+  // What the examination in order finds decides: a directory in the way
+  // is refused, a file that gained a second name is written in place, and
+  // a save that never comes leaves the old file; no temporary stays.
+  if (!PosixFileSystem()) GTEST_SKIP() << "no prepared saves here";
+  for (const char* what : {"never saved", "directory in the way", "hard link since"}) {
+    SCOPED_TRACE(what);
+    const std::string kind = what;
+    TempDir dir;
+    std::unique_ptr<Disk> disk = NewRealDisk();
+    const std::string old = dir / "old";
+    WriteFile(old, "old bytes");
+    std::unique_ptr<PreparedSave> prepared = NameOnAnotherThread(*disk, old, "new bytes");
+    ASSERT_TRUE(prepared);
+    if (kind == "directory in the way") {
+      fs::remove(old);
+      fs::create_directory(old);
+    } else if (kind == "hard link since") {
+      fs::create_hard_link(old, dir / "second");
+    }
+    SysError error = 0;
+    if (kind != "never saved") {
+      std::unique_ptr<SaveHandle> handle =
+          disk->ExamineDestination(old, SaveAccess::Write, &error, prepared.get());
+      if (kind == "directory in the way") {
+        EXPECT_FALSE(handle);
+      } else {
+        ASSERT_TRUE(handle);
+        ASSERT_TRUE(disk->Save(*handle, "new bytes", &error));
+        EXPECT_EQ(ReadFile(dir / "second"), "new bytes");  // written into the file
+      }
+    }
+    prepared.reset();
+    EXPECT_EQ(dir.Names().size(), NamesButTemporaries(dir).size());
+    if (kind == "never saved") {
+      EXPECT_EQ(ReadFile(old), "old bytes");
+    }
+  }
 }
 
 TEST(NamedEarlyTest, AnEarlierSaveToAnotherNameOfTheFileGoesFirst) {

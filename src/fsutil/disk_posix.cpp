@@ -87,6 +87,26 @@ bool WriteAll(int fd, std::string_view bytes, SysError* error) {
   return failed == 0;
 }
 
+std::string TemporaryName() {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned long process = static_cast<unsigned long>(getpid());
+  char name[64];
+  std::snprintf(name, sizeof name, ".strforge-%lx-%x.tmp", process, counter++);
+  return name;
+}
+
+void KeepModeAndOwner(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid)) {
+    // not ours to give
+  }
+  fchmod(fd, old.st_mode & 07777);
+}
+
+bool SameModeAndOwner(const struct stat& made, const struct stat& old) {
+  return made.st_uid == old.st_uid && made.st_gid == old.st_gid &&
+         (made.st_mode & 07777) == (old.st_mode & 07777);
+}
+
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

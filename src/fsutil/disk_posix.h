@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,28 @@ int OpenUnnamedBeside(const std::string& path);
 // linked where the kernel allows it, else its entry in /proc.
 bool LinkUnnamed(int fd, const std::string& target);
 
+// A name for a temporary file of this process, new on every call from
+// any thread: ".strforge-PID-N.tmp".
+std::string TemporaryName();
+
+// The new file `fd` takes the place of the old one `old`: the same
+// permission bits and, where the process may, the same owner and group.
+void KeepModeAndOwner(int fd, const struct stat& old);
+
+// Whether a file made as `made` already has what KeepModeAndOwner would
+// give it from `old`.
+bool SameModeAndOwner(const struct stat& made, const struct stat& old);
+
+// A prepared file that a save takes (PreparedFiles::Take).
+struct PreparedFile {
+  int fd = -1;     // the file, or -1 where there is none
+  int named = -1;  // its number among the files named early, or -1
+  // Where the file is to replace the file at the path: the temporary name
+  // it was given beside it, and the file as it was made. Empty otherwise.
+  std::string temp;
+  struct stat made = {};
+};
+
 // The saves prepared early: unnamed files that hold the bytes of a later
 // save, each with its path and the serial number that its ticket carries.
 // Threads that read early add to them; the thread that saves takes them
@@ -48,15 +71,17 @@ class PreparedFiles {
   ~PreparedFiles() { Stop(); }
 
   // Writes the bytes for `path` into an unnamed file in its directory,
-  // and with `name_now` links it in where nothing stands there; the
-  // ticket, or null where none was made.
+  // and with `name_now` links it in where nothing stands there, or, where
+  // a regular file of one name stands there, gives it the old file's mode
+  // and owner and a temporary name beside it, for the save in order to
+  // rename over the old file; the ticket, or null where none was made.
   std::unique_ptr<PreparedSave> Prepare(const std::string& path, std::string_view bytes,
                                         bool name_now);
   // The prepared file of `ticket` when it was prepared here for `path`,
-  // now the caller's to link or close; -1 where there is none. *named is
-  // its number in the list of files named early (named_early_posix.h)
-  // where it already has the name, else -1.
-  int Take(PreparedSave* ticket, const std::string& path, int* named);
+  // now the caller's to link, rename or close; fd -1 where there is none.
+  // `named` is its number in the list of files named early
+  // (named_early_posix.h) where it already has a name, else -1.
+  PreparedFile Take(PreparedSave* ticket, const std::string& path);
   // Where a file named early for a later save is the file `id` (another
   // name of it, on a file system that folds case or behind a link), it
   // gives the name up again and waits unnamed for its own save: true then.
@@ -73,6 +98,10 @@ class PreparedFiles {
   // Prepares no more, discards every prepared file and waits until the
   // writes under way are discarded too: their space is free then.
   void Stop();
+  // Closes `fd`, the last descriptor of a file just replaced, on a thread
+  // that prepares (the file's space is freed with it) while it prepares;
+  // at once where none does.
+  void CloseReplaced(int fd);
 
  private:
   struct File {
@@ -80,11 +109,19 @@ class PreparedFiles {
     std::string path;
     int fd;
     int named = -1;  // its number among the files named early, or -1
+    std::string temp;  // the temporary name of a file to replace one, or ""
+    struct stat made = {};
   };
   // Closes the file, removing the name it was given early.
   static void Drop(const File& file);
   std::vector<File>::iterator Find(const std::string& path);
   void StopLocked();
+  static void CloseAll(std::vector<int>& fds);
+  // Under the lock, after named_ or naming_ changed.
+  void Mirror();
+
+  // How many replaced files may wait for a thread that prepares to close them.
+  static constexpr size_t kReplacedKept = 16;
 
   std::mutex mutex_;
   std::condition_variable written_;  // writing_ came down to 0
@@ -100,6 +137,10 @@ class PreparedFiles {
   // their end.
   std::vector<uint64_t> naming_;
   std::condition_variable naming_done_;
+  std::vector<int> replaced_;  // descriptors for CloseReplaced
+  // named_ and the size of naming_, for a look without the lock: 0 where
+  // no file is named at a save's path, nor may be being named there.
+  std::atomic<size_t> at_paths_{0};
 };
 
 // The saves of one disk: what they set out to overwrite, whether linking

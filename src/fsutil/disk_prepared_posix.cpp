@@ -24,6 +24,31 @@
 namespace strforge::posix {
 namespace {
 
+// A file that a new one may replace by a rename: a regular file of one
+// name (the save of one with more names writes into it instead).
+bool Replaceable(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+// Gives the written unnamed file `fd` that is to replace `old` at `path`
+// the old file's mode and owner, where a new file has others, and a
+// temporary name beside it, listed as a file named early; its number, or
+// -1 (errno 0 where the list took no more), with the name and the file as
+// made.
+int NameTemporary(int fd, const std::string& path, const struct stat& old, std::string* temp,
+                  struct stat* made) {
+  if (fstat(fd, made) != 0) return -1;
+  if (!SameModeAndOwner(*made, old)) {
+    KeepModeAndOwner(fd, old);
+    if (fstat(fd, made) != 0) return -1;
+  }
+  const std::string dir = DirectoryOf(path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = dir + TemporaryName();
+    const int named = NameEarly(fd, *temp);
+    if (named >= 0 || errno != EEXIST) return named;
+  }
+  return -1;
+}
+
 class Ticket : public PreparedSave {
  public:
   Ticket(PreparedFiles& files, uint64_t number) : serial(number), files_(files) {}
@@ -42,78 +67,115 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
                                                      std::string_view bytes, bool name_now) {
   bool look = true;
   uint64_t number = 0;
+  std::vector<int> replaced;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (stopped_ || Find(path) != files_.end()) return nullptr;
+    replaced.swap(replaced_);
+    if (stopped_ || Find(path) != files_.end()) {
+      CloseAll(replaced);
+      return nullptr;
+    }
     ++writing_;
     begun_ = true;
     number = ++prepares_;
-    if (name_now) naming_.push_back(number);
     // A file to be named needs no look first: the link fails where
     // anything stands there. The look of a missing name takes the lock of
     // its directory that the links of the other threads wait for. Once a
     // link has met a file, the batch's destinations may exist, and bytes
     // are written only for names that are free.
     look = !name_now || met_file_;
+    if (!look) naming_.push_back(number);
+    Mirror();
   }
+  CloseAll(replaced);
   int fd = -1;
   bool failed = false;
   struct stat st;
   bool free_name = !look;
+  bool replace = false;
   if (look) {
     const At at = AtOf(path);
     free_name = fstatat(at.dir, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    replace = !free_name && name_now && Replaceable(st);
+    // Only a file that may take the path is waited for by Unname: one
+    // that found a file there never does.
+    if (free_name && name_now) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      naming_.push_back(number);
+      Mirror();
+    }
   }
-  if (free_name) {
+  if (free_name || replace) {
     fd = OpenUnnamedBeside(path);
     // A directory that the batch has yet to make is no failure: that
-    // file is saved in order.
-    if (fd < 0 && errno != ENOENT) failed = true;
+    // file is saved in order, and so is one over an old file where the
+    // directory takes no new one (it is written in place then).
+    const bool no_right = errno == EACCES || errno == EPERM;
+    if (fd < 0 && errno != ENOENT && !(replace && no_right)) failed = true;
     SysError error = 0;
     if (fd >= 0 && !WriteAll(fd, bytes, &error)) failed = true;
   }
   // Named only once every byte is there: a file that a kill leaves is whole.
   // A name taken (here, or meanwhile by another program) is left to the
-  // save in order, which would not make a new file there either.
-  const int named = fd >= 0 && !failed && name_now ? NameEarly(fd, path) : -1;
-  const bool met_file = named < 0 && fd >= 0 && !failed && name_now && errno == EEXIST;
+  // save in order, which would not make a new file there either, unless
+  // the file there is one to replace.
+  int named = fd >= 0 && !failed && name_now && !replace ? NameEarly(fd, path) : -1;
+  bool met_file = named < 0 && fd >= 0 && !failed && name_now && !replace && errno == EEXIST;
+  if (met_file) {
+    const At at = AtOf(path);
+    replace = fstatat(at.dir, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && Replaceable(st);
+  }
+  std::string temp;
+  struct stat made = {};
+  if (replace && fd >= 0 && !failed) {
+    named = NameTemporary(fd, path, st, &temp, &made);
+    if (named < 0 && errno != 0 && errno != EEXIST) failed = true;
+  }
+  const bool dropped = replace ? named < 0 : met_file;
   std::lock_guard<std::mutex> lock(mutex_);
   if (met_file) met_file_ = true;
   --writing_;
-  if (name_now) {
-    naming_.erase(std::find(naming_.begin(), naming_.end(), number));
+  const auto naming = std::find(naming_.begin(), naming_.end(), number);
+  if (naming != naming_.end()) {
+    naming_.erase(naming);
     naming_done_.notify_all();
   }
   if (failed) StopLocked();
-  if (stopped_ || fd < 0 || met_file || Find(path) != files_.end()) {
-    if (fd >= 0) Drop({0, path, fd, named});
+  if (stopped_ || fd < 0 || dropped || Find(path) != files_.end()) {
+    Mirror();
+    if (fd >= 0) Drop({0, path, fd, named, temp, made});
     if (writing_ == 0) written_.notify_all();
     return nullptr;
   }
-  files_.push_back({++serial_, path, fd, named});
-  if (named >= 0) ++named_;
+  files_.push_back({++serial_, path, fd, named, std::move(temp), made});
+  if (named >= 0 && files_.back().temp.empty()) ++named_;
+  Mirror();
   return std::make_unique<Ticket>(*this, serial_);
 }
 
-int PreparedFiles::Take(PreparedSave* ticket, const std::string& path, int* named) {
-  *named = -1;
+PreparedFile PreparedFiles::Take(PreparedSave* ticket, const std::string& path) {
+  PreparedFile taken;
   const auto* mine = dynamic_cast<const Ticket*>(ticket);
-  if (!mine || !mine->Of(*this)) return -1;
+  if (!mine || !mine->Of(*this)) return taken;
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto file = files_.begin(); file != files_.end(); ++file) {
     if (file->serial != mine->serial) continue;
-    if (file->path != path) return -1;  // its own save discards it
+    if (file->path != path) return taken;  // its own save discards it
     // The entry goes with its ticket, on the thread that frees the ticket:
     // the path was allocated there.
-    const int fd = std::exchange(file->fd, -1);
-    *named = std::exchange(file->named, -1);
-    if (*named >= 0) --named_;
-    return fd;
+    taken.fd = std::exchange(file->fd, -1);
+    taken.named = std::exchange(file->named, -1);
+    if (taken.named >= 0 && file->temp.empty()) --named_;
+    Mirror();
+    taken.temp = file->temp;
+    taken.made = file->made;
+    return taken;
   }
-  return -1;
+  return taken;
 }
 
 bool PreparedFiles::Unname(const FileId& id) {
+  if (at_paths_.load() == 0) return false;  // the examination is past every link made
   std::unique_lock<std::mutex> lock(mutex_);
   // A worker lists a file it named only once the link is made: one that
   // was being named when this was asked may be the file, and is waited for.
@@ -121,9 +183,13 @@ bool PreparedFiles::Unname(const FileId& id) {
   for (;;) {
     for (File& file : files_) {
       struct stat st;
-      if (file.named < 0 || fstat(file.fd, &st) != 0 || !(IdOf(st) == id)) continue;
+      if (file.named < 0 || !file.temp.empty() || fstat(file.fd, &st) != 0 ||
+          !(IdOf(st) == id)) {
+        continue;
+      }
       RemoveNamedEarly(std::exchange(file.named, -1), file.fd);
       --named_;
+      Mirror();
       return true;
     }
     if (std::none_of(naming_.begin(), naming_.end(), [&](uint64_t n) { return n <= asked; })) {
@@ -133,10 +199,9 @@ bool PreparedFiles::Unname(const FileId& id) {
   }
 }
 
-bool PreparedFiles::AnyNamed() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return named_ > 0 || !naming_.empty();
-}
+bool PreparedFiles::AnyNamed() { return at_paths_.load() != 0; }
+
+void PreparedFiles::Mirror() { at_paths_.store(named_ + naming_.size()); }
 
 void PreparedFiles::Drop(const File& file) {
   if (file.fd < 0) return;  // taken by its save
@@ -148,7 +213,8 @@ void PreparedFiles::Discard(uint64_t serial) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto file = files_.begin(); file != files_.end(); ++file) {
     if (file->serial != serial) continue;
-    if (file->named >= 0) --named_;
+    if (file->named >= 0 && file->temp.empty()) --named_;
+    Mirror();
     Drop(*file);
     files_.erase(file);
     return;
@@ -169,6 +235,22 @@ void PreparedFiles::Stop() {
   std::unique_lock<std::mutex> lock(mutex_);
   StopLocked();
   written_.wait(lock, [&] { return writing_ == 0; });
+  CloseAll(replaced_);
+}
+
+void PreparedFiles::CloseReplaced(int fd) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!stopped_ && replaced_.size() < kReplacedKept) {
+    replaced_.push_back(fd);
+    return;
+  }
+  lock.unlock();
+  close(fd);
+}
+
+void PreparedFiles::CloseAll(std::vector<int>& fds) {
+  for (int fd : fds) close(fd);
+  fds.clear();
 }
 
 std::vector<PreparedFiles::File>::iterator PreparedFiles::Find(const std::string& path) {
@@ -181,6 +263,7 @@ void PreparedFiles::StopLocked() {
   for (const File& file : files_) Drop(file);
   files_.clear();
   named_ = 0;
+  Mirror();
 }
 
 }  // namespace strforge::posix

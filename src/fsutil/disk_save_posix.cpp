@@ -91,6 +91,10 @@ class Handle : public SaveHandle {
       }
       close(prepared);
     }
+    if (replacement.fd >= 0) {
+      RemoveNamedEarly(replacement.named, replacement.fd);
+      close(replacement.fd);
+    }
   }
 
   void Opened(int opened, const struct stat& found_st, bool behind_link) {
@@ -122,6 +126,7 @@ class Handle : public SaveHandle {
   int prepared = -1;            // a prepared file that took the name, to be confirmed
   int named_early = -1;         // its number among the files named early, if it was
   bool unlooked = false;        // in a directory the disk made: nothing looked at yet
+  PreparedFile replacement;     // a file prepared to replace what is found, named beside it
 };
 
 // The process's descriptor `fd`, when it is open for writing. Its access
@@ -214,14 +219,10 @@ save::Outcome LinkIn(const Handle& h, std::string_view bytes, SysError* error, b
 // file is made: the handler runs on this thread, so it finds either no
 // file yet or the one recorded, and the name is this process's alone.
 int CreateTemporary(int dir, std::string* temp) {
-  static unsigned counter = 0;
-  static const unsigned long process = static_cast<unsigned long>(getpid());
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    char name[64];
-    std::snprintf(name, sizeof name, ".strforge-%lx-%x.tmp", process, counter++);
-    *temp = name;
+    *temp = TemporaryName();
     RecordTemporary(*temp, dir);
-    int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = openat(dir, temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     const int reason = errno;
     ForgetTemporary();
@@ -230,16 +231,6 @@ int CreateTemporary(int dir, std::string* temp) {
   }
   errno = EEXIST;
   return -1;
-}
-
-// The new file takes the old one's place: the same permission bits and,
-// where the process may, the same owner and group; where the owner cannot
-// be given, the group still may be.
-void KeepModeAndOwner(int fd, const struct stat& old) {
-  if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid)) {
-    // not ours to give
-  }
-  fchmod(fd, old.st_mode & 07777);
 }
 
 // RenameOver: writes the bytes to a temporary file beside h.target and
@@ -342,6 +333,28 @@ save::Outcome WriteThrough(const Handle& h, std::string_view bytes, SysError* er
   return WriteAll(h.own, bytes, error) ? save::Outcome::kSaved : save::Outcome::kFailed;
 }
 
+// The save of a regular file found at the path through the file prepared
+// to replace it: it takes the mode and owner that the examination found
+// where it was made with others, and is renamed over the old file.
+bool Replace(Handle* h, SysError* error) {
+  PreparedFile& file = h->replacement;
+  if (!SameModeAndOwner(file.made, h->st)) KeepModeAndOwner(file.fd, h->st);
+  // Closed first: a file whose close fails is not known to be whole.
+  const bool closed = close(std::exchange(file.fd, -1)) == 0;
+  const int reason = errno;
+  InterruptionsHeld held;  // renamed and kept in one step
+  const At from = AtOf(file.temp);
+  const int from_dir = from.dir;
+  const At to = AtOf(h->target);
+  if (closed && renameat(from_dir, from.name, to.dir, to.name) == 0) {
+    KeepNamedEarly(std::exchange(file.named, -1));
+    return true;
+  }
+  *error = closed ? errno : reason;
+  RemoveNamedEarly(std::exchange(file.named, -1), file.made);
+  return false;
+}
+
 // Looks at what stands at the handle's path and opens it as its save will
 // need; false, with the reason, where nothing can be saved there.
 bool Look(Handle* h, SysError* error) {
@@ -370,14 +383,17 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
     // The link is refused where anything stands at the path, even a link
     // to nothing: where it is made, nothing stood there, and LinkIn would
     // have made the file at that name.
-    int named = -1;
-    const int prepared = prepared_.Take(ticket, path, &named);
-    if (prepared >= 0 && (named >= 0 || LinkUnnamed(prepared, path))) {
+    PreparedFile taken = prepared_.Take(ticket, path);
+    const int prepared = taken.fd;
+    if (prepared >= 0 && !taken.temp.empty()) {
+      h->replacement = std::move(taken);  // for what the examination below finds
+    } else if (prepared >= 0 && (taken.named >= 0 || LinkUnnamed(prepared, path))) {
       h->prepared = prepared;
-      h->named_early = named;
+      h->named_early = taken.named;
       return h;
+    } else if (prepared >= 0) {
+      close(prepared);  // whatever refused it, the save in order meets
     }
-    if (prepared >= 0) close(prepared);  // whatever refused it, the save in order meets
   }
   h->unlooked = nothing_there;
   if (nothing_there) return h;
@@ -445,7 +461,14 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
       return WriteInPlace(&h, bytes, reason);
     }, error);
   };
-  bool saved = save_once(save_once);
+  // A file prepared to replace a regular file found at the path, and
+  // named beside it.
+  const bool replace = h.replacement.fd >= 0 && h.found == save::Found::kRegularFile &&
+                       h.target == h.path();
+  bool saved = replace ? Replace(&h, error) : save_once(save_once);
+  // The old file goes with its last descriptor: a thread that prepares
+  // frees its space.
+  if (saved && replace) prepared_.CloseReplaced(std::exchange(h.fd, -1));
   // Prepared files may have taken, during this save, space that the batch
   // in order would have had (even one under way when preparing stopped,
   // or begun by a worker while this save ran): once every one is gone,

@@ -66,14 +66,20 @@ int NameEarly(int fd, const std::string& path) {
 void KeepNamedEarly(int number) { entries[number].state.store(kFree); }
 
 void RemoveNamedEarly(int number, int fd) {
+  struct stat mine;
+  if (fstat(fd, &mine) != 0) mine.st_ino = 0;  // no file has it: the name stays
+  RemoveNamedEarly(number, mine);
+}
+
+void RemoveNamedEarly(int number, const struct stat& mine) {
   // The handler waits for a busy entry: it must not interrupt this one.
   InterruptionsHeld held;
   Entry& entry = entries[number];
   int expected = kNamed;
   if (!entry.state.compare_exchange_strong(expected, kBusy)) return;
   // Another program may have put a file of its own at the name meanwhile.
-  struct stat mine, there;
-  if (fstat(fd, &mine) == 0 && lstat(entry.path, &there) == 0 && mine.st_dev == there.st_dev &&
+  struct stat there;
+  if (lstat(entry.path, &there) == 0 && mine.st_dev == there.st_dev &&
       mine.st_ino == there.st_ino) {
     unlink(entry.path);
   }

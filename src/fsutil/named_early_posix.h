@@ -7,6 +7,8 @@
 // behind; it is whole then, as it was linked in only once written.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 
@@ -26,6 +28,9 @@ void KeepNamedEarly(int number);
 // Removes file `number` again (where its name still leads to the file
 // `fd`, which is open on it) and takes it off the list.
 void RemoveNamedEarly(int number, int fd);
+// The same, where its name still leads to the file with the device and
+// inode of `mine` (one already closed).
+void RemoveNamedEarly(int number, const struct stat& mine);
 // For the handler of an interruption, on any thread: no file is named
 // from now on, and every one listed is removed. Safe in a signal handler.
 void RemoveNamedEarlyBeforeExit();

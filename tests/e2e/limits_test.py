@@ -31,6 +31,12 @@ TEXT = b"\r\n".join(ENTRIES)
 LIMIT = 20 << 10
 
 
+def sanitized():
+    """Whether the tool was built with a sanitizer's runtime."""
+    with open(TOOL.exe, "rb") as f:
+        return b"__sanitizer_" in f.read()
+
+
 class Case(TreeCase):
     def run_limited(self, args, limits, stdout=subprocess.PIPE):
         """Runs the tool under the given resource limits: (exit code,
@@ -134,6 +140,11 @@ class ImportMemoryTest(Case):
 
     def setUp(self):
         super().setUp()
+        if sanitized():
+            # Their runtime's own memory grows with what the run touches,
+            # more on a machine of few CPUs: 29 MiB against 20 for a
+            # two-line import under ThreadSanitizer on three.
+            self.MORE_MB = 24
         self.tree.write("small.txt", b"ab\r\ncd")
         _, self.small_peak = self.run_measured(["/i", self.p("small.txt"), self.p("small.tbl")])
 
@@ -297,11 +308,10 @@ class BatchWithinLimitsTest(Case):
                         self.assertEqual(got[3], in_order[3], f"run {run}")
 
     def test_descriptors(self):
-        with open(TOOL.exe, "rb") as f:
-            if b"__sanitizer_" in f.read():
-                # Their runtime's own checks need descriptors too, and at the
-                # limit report sound objects as having an invalid vptr.
-                self.skipTest("a sanitizer's runtime counts in this limit")
+        if sanitized():
+            # Their runtime's own checks need descriptors too, and at the
+            # limit report sound objects as having an invalid vptr.
+            self.skipTest("a sanitizer's runtime counts in this limit")
         self.check_limit(resource.RLIMIT_NOFILE, 3, 64, 1, 32)
 
     def test_memory(self):

@@ -2,7 +2,9 @@
 file's turn, or by SIGINT, SIGTERM or SIGHUP at a random moment. Whatever
 threads prepared ahead of the stop, the destination tree must hold exactly
 what a run that converts one file after another leaves: every file before
-the stop, whole and correct, and nothing of any file after it.
+the stop, whole and correct, and nothing of any file after it. The same
+for batches over a tree that is there already: every file before the stop
+replaced, every one after it as it was, and no temporary file left.
 
 The random choices come from one seed, printed with every failure; set
 STRFORGE_STOP_SEED to run a failing choice again."""
@@ -26,6 +28,15 @@ def entries_of(n):
     """A table of its own for file n, a few hundred bytes of text."""
     return [b"%d %s" % (n, bytes([97 + (n + i) % 26]) * (20 + (n * 7 + i) % 90))
             for i in range(1 + n % 9)]
+
+
+def old_bytes(name):
+    """What stands at the destination `name` before a batch over it."""
+    return b"old " + name.encode() * (1 + len(name) % 40)
+
+
+def old_mode(name):
+    return (0o600, 0o640, 0o664, 0o644)[len(name) % 4]
 
 
 class StoppedBatchTest(Case):
@@ -74,6 +85,121 @@ class StoppedBatchTest(Case):
         earlier = {os.path.dirname(destination_of(s)) for s in order[:stopped_at]} - {""}
         self.assertLessEqual(dirs, made, why)
         self.assertLessEqual(earlier, dirs, why)
+
+    def stopped_by(self, args, number, delay, whole, why):
+        """Runs the tool with args and sends it the signal `number` after
+        `delay` seconds: its standard output, which must be the start of
+        the whole run's `whole`."""
+        # Into a file: a pipe that nobody reads would hold the run still
+        # once it is full.
+        with tempfile.TemporaryFile() as output:
+            process = self.start(*args, stdout=output)
+            time.sleep(delay)
+            process.send_signal(number)
+            try:
+                _, err = process.communicate(timeout=30 * Config.slowness)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.communicate()
+                self.fail(f"{why}: no end after the signal")
+            output.seek(0)
+            out = output.read()
+        self.assertIn(process.returncode, (-number, 0), f"{why}: {err}")
+        self.assertTrue(whole.startswith(out), why)
+        return out
+
+    def assertReplacedInOrder(self, order, destination_of, content_of, stopped_at, why):
+        """out/ holds the files of order[:stopped_at] with their new bytes,
+        the others of order with the old ones, and nothing else."""
+        files = {}
+        for base, _, names in os.walk(self.p("out")):
+            for name in names:
+                with open(os.path.join(base, name), "rb") as f:
+                    path = os.path.join(base, name)
+                    files[os.path.relpath(path, self.p("out"))] = f.read()
+        self.assertEqual(sorted(files), sorted(destination_of(s) for s in order), why)
+        for k, source in enumerate(order):
+            name = destination_of(source)
+            expected = content_of(source) if k < stopped_at else old_bytes(name)
+            self.assertEqual(files[name], expected, f"{why}: {name}, file {k}")
+        for name in files:
+            self.assertEqual(os.stat(self.p("out/" + name)).st_mode & 0o777,
+                             old_mode(name), f"{why}: {name}")
+
+    def fill_out(self, order, destination_of):
+        """out/ with an old file at every destination, each with bytes and
+        a mode of its own."""
+        subprocess.run(["rm", "-rf", self.p("out")], check=True)
+        for source in order:
+            name = destination_of(source)
+            self.tree.write("out/" + name, old_bytes(name))
+            os.chmod(self.p("out/" + name), old_mode(name))
+        self.tree.hand_over()
+
+    def existing_cases(self):
+        """(mode, source, mask, names, destination_of, content_of) of an
+        export and an import of 1,500 files."""
+        texts = self.make_tree(1500, 20)
+        exports = self.order("/e", "in", "/*.tbl", "whole")
+        imports = self.order("/i", "whole", "/*.txt", "back")
+        return [
+            ("/e", "in", "/*.tbl", exports, lambda s: s + ".txt", texts.__getitem__),
+            ("/i", "whole", "/*.txt", imports, lambda s: s[:-4],
+             lambda s: self.tree.read("back/" + s[:-4])),
+        ]
+
+    def test_a_failure_at_a_random_file_over_an_existing_tree(self):
+        rng = random.Random(SEED)
+        for mode, source, mask, names, destination_of, content_of in self.existing_cases():
+            for how in ("damaged source", "unreadable source"):
+                for _ in range(3):
+                    k = rng.randrange(len(names))
+                    why = f"{mode} {how} at file {k} of {len(names)}, seed {SEED}"
+                    with self.subTest(why):
+                        self.fill_out(names, destination_of)
+                        victim = f"{source}/{names[k]}"
+                        kept = self.tree.read(victim)
+                        env = None
+                        if how == "unreadable source":
+                            env = self.faults(read_path=self.p(victim), read_from=1)
+                        else:
+                            self.tree.write(victim, b"\x05\x00\x0c\x00" if mode == "/e"
+                                            else b"")
+                        try:
+                            code, _, err = self.run_tool(mode, self.p(source) + mask,
+                                                         self.p("out"), env=env)
+                        finally:
+                            self.tree.write(victim, kept)
+                        self.assertEqual(code, 1, f"{why}: {err}")
+                        self.assertReplacedInOrder(names, destination_of, content_of, k, why)
+
+    def test_a_signal_at_a_random_moment_over_an_existing_tree(self):
+        rng = random.Random(SEED)
+        for mode, source, mask, names, destination_of, content_of in self.existing_cases():
+            args = (mode, self.p(source) + mask, self.p("out"))
+            self.fill_out(names, destination_of)
+            began = time.monotonic()
+            code, whole, _ = self.run_tool(*args)
+            length = time.monotonic() - began
+            self.assertEqual(code, 0)
+            self.assertReplacedInOrder(names, destination_of, content_of, len(names), mode)
+            for number in SIGNALS:
+                for _ in range(3):
+                    delay = rng.uniform(0.03, 0.6) * length
+                    why = f"{mode} {number.name} after {delay * 1e3:.1f} ms, seed {SEED}"
+                    with self.subTest(why):
+                        self.fill_out(names, destination_of)
+                        out = self.stopped_by(args, number, delay, whole, why)
+                        replaced = 0
+                        while (replaced < len(names) and
+                               self.tree.read("out/" + destination_of(names[replaced])) ==
+                               content_of(names[replaced])):
+                            replaced += 1
+                        reported = out.count(b"was successful exported" if mode == "/e"
+                                             else b"was successful saved")
+                        self.assertGreaterEqual(replaced, reported, why)
+                        self.assertReplacedInOrder(names, destination_of, content_of, replaced,
+                                                   why)
 
     def test_a_failure_at_a_random_file(self):
         rng = random.Random(SEED)
@@ -145,22 +271,7 @@ class StoppedBatchTest(Case):
                     why = f"{mode} {number.name} after {delay * 1e3:.1f} ms, seed {SEED}"
                     with self.subTest(why):
                         subprocess.run(["rm", "-rf", self.p("out")], check=True)
-                        # Into a file: a pipe that nobody reads would hold
-                        # the run still once it is full.
-                        with tempfile.TemporaryFile() as output:
-                            process = self.start(*args, stdout=output)
-                            time.sleep(delay)
-                            process.send_signal(number)
-                            try:
-                                _, err = process.communicate(timeout=30 * Config.slowness)
-                            except subprocess.TimeoutExpired:
-                                process.kill()
-                                process.communicate()
-                                self.fail(f"{why}: no end after the signal")
-                            output.seek(0)
-                            out = output.read()
-                        self.assertIn(process.returncode, (-number, 0), f"{why}: {err}")
-                        self.assertTrue(whole.startswith(out), why)
+                        out = self.stopped_by(args, number, delay, whole, why)
                         present = sum(os.path.exists(self.p("out/" + destination_of(s)))
                                       for s in names)
                         reported = out.count(b"was successful exported" if mode == "/e"
