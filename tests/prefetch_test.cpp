@@ -66,6 +66,43 @@ TEST(PrefetchTest, EveryResultComesOnceInOrderOrIsTheConsumers) {
   }
 }
 
+TEST(PrefetchTest, AConsumerWaitingForAWorkerPreparesLaterResultsItself) {
+  // One worker is held up on the first result: the consumer, waiting for
+  // it, makes later ones meanwhile, which come back to it in order.
+  const size_t count = 40, window = 8;
+  std::atomic<int> made_by_consumer{0};
+  std::vector<std::atomic<int>> made(count);
+  const std::thread::id consumer = std::this_thread::get_id();
+  Prefetch<Piece> ahead(count, 1, window, [&](size_t k) {
+    ++made[k];
+    if (std::this_thread::get_id() == consumer) {
+      ++made_by_consumer;
+    } else if (k == 0) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (made_by_consumer == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return std::make_unique<Piece>(Piece{k});
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (made[0] == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();  // the worker has the first
+  }
+  for (size_t k = 0; k < count; ++k) {
+    std::unique_ptr<Piece> piece = ahead.Take(k);
+    if (k == 0) {
+      ASSERT_NE(piece, nullptr);
+    }
+    if (piece) {
+      EXPECT_EQ(piece->index, k);
+    }
+    ahead.Recycle(std::move(piece));
+  }
+  EXPECT_GT(made_by_consumer.load(), 0);
+  for (size_t k = 0; k < count; ++k) EXPECT_LE(made[k].load(), 1) << k;
+}
+
 TEST(PrefetchTest, AFailedPreparationIsNoResult) {
   Prefetch<Piece> ahead(50, 2, 8, [](size_t k) -> std::unique_ptr<Piece> {
     if (k % 3 == 0) throw std::runtime_error("cannot");
@@ -143,6 +180,26 @@ TEST(PrefetchTest, APreparationShortOfResourcesStopsTheWorkDoneEarly) {
     for (size_t k = short_at + 10; k < count; ++k) EXPECT_EQ(log.made[k].load(), 0) << k;
     EXPECT_FALSE(prefetch.Stop()) << "stopped already";
   }
+}
+
+TEST(PrefetchTest, AConsumerAsleepOnAResultThatRunsShortIsWoken) {
+  // The worker on the result the consumer waits for finds no memory left,
+  // long after the consumer went to sleep: it gets nothing, and the rest
+  // is its own.
+  std::atomic<bool> started{false};
+  Prefetch<Piece> prefetch(20, 1, 4, [&](size_t k) -> std::unique_ptr<Piece> {
+    if (k == 0) {
+      started = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      throw std::bad_alloc();
+    }
+    return std::make_unique<Piece>(Piece{k});
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!started && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(started);
+  EXPECT_EQ(prefetch.Take(0), nullptr);
+  for (size_t k = 1; k < 20; ++k) EXPECT_EQ(prefetch.Take(k), nullptr) << k;
 }
 
 TEST(PrefetchTest, StopFreesWhatIsHeldAndSaysWhetherThereWasAny) {

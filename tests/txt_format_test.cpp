@@ -204,6 +204,24 @@ class TxtReadTest : public ::testing::Test {
   TTblFile table_{disk_};
 };
 
+// The entries as the load keeps them: one that no table holds (65,536
+// bytes or more once the save decodes it; these hold no escapes) and that
+// was not held whole by the length the save would give it.
+void ExpectEntries(const TTblFile& table, const std::vector<std::string>& items) {
+  ASSERT_EQ(table.Items.size(), items.size());
+  const std::vector<TxtSighting>& overlong = table.Findings.overlong;
+  size_t next = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (next < overlong.size() && overlong[next].line == i) {
+      EXPECT_GE(items[i].size(), 65536u);
+      EXPECT_EQ(overlong[next++].bytes, items[i].size());
+    } else {
+      EXPECT_EQ(table.Items[i], items[i]);
+    }
+  }
+  EXPECT_EQ(next, overlong.size());
+}
+
 TEST_F(TxtReadTest, ATextThatEndsEarlyIsReadNoFurtherThanTwiceItsEnd) {
   const size_t piece = kTxtFirstRead;
   const auto line = [](size_t length) { return std::string(length, 'a'); };
@@ -237,7 +255,7 @@ TEST_F(TxtReadTest, ATextThatEndsEarlyIsReadNoFurtherThanTwiceItsEnd) {
     table_.Items = {"old"};
     const uint64_t limit = piece + 2 * c.text.size();
     EXPECT_EQ(Load(file, limit), c.items.empty() ? 7u : 0u);
-    EXPECT_EQ(table_.Items, c.items);
+    ExpectEntries(table_, c.items);
   }
 }
 

@@ -89,7 +89,10 @@ TEST(TxtReadInPiecesTest, ACrAfterTheKeptLinesMakesEveryLineEndAtCr) {
     TTblFile table(disk);
     ASSERT_EQ(CodeOf([&] { table.LoadTxt("/t.txt"); }), 0u);
     ASSERT_EQ(table.Items.size(), 3u);
-    EXPECT_EQ(table.Items[0], lf_lines);
+    // Too long for any table: only its length is kept.
+    ASSERT_EQ(table.Findings.overlong.size(), 1u);
+    EXPECT_EQ(table.Findings.overlong[0].line, 0u);
+    EXPECT_EQ(table.Findings.overlong[0].bytes, lf_lines.size());
     EXPECT_EQ(table.Items[1], "cd");
     EXPECT_EQ(table.Items[2], "ef");
     EXPECT_EQ(table.Findings.lf_only_lines, 0u);

@@ -108,7 +108,9 @@ bool TTblFile::LoadFoundTbl(const std::string& path) {
   reach(table_end, TblStep::kLoadTblReadOffsets);
   // Up to here a failure leaves the table as it was.
   Items.resize(count);
-  Findings.lines_past = 0;  // a .tbl holds every entry it counts
+  // A .tbl holds every entry it counts, each whole.
+  Findings.lines_past = 0;
+  Findings.overlong.clear();
   Offsets.resize(count);
 
   for (uint32_t i = 0; i < count; ++i) {
@@ -164,7 +166,9 @@ std::string TTblFile::EncodeTbl(const std::string& path) {
           .count = lines,
           .index = 0,
           .entry_start = 2 + 2 * lines,
-          .entry_length = DecodeText(Items[0]).size()});
+          .entry_length = !Findings.overlong.empty() && Findings.overlong[0].line == 0
+                              ? Findings.overlong[0].bytes
+                              : DecodeText(Items[0]).size()});
   }
 
   // Each entry is decoded straight behind the ones before it, so the table
@@ -177,11 +181,23 @@ std::string TTblFile::EncodeTbl(const std::string& path) {
   std::string bytes(table_end, '\0');
   bytes.reserve(std::min<uint64_t>(bound, table_end + 2 * 65536));
   Put16(&bytes, 0, count);
+  // An entry that no table holds was only counted by the load; the save
+  // fails at it or at the next one.
+  const std::vector<TxtSighting>& overlong = Findings.overlong;
+  size_t next_overlong = 0;
+  uint64_t counted = 0;
   for (size_t i = 0; i < count; ++i) {
-    const size_t position = bytes.size();
-    bytes.resize(position + Items[i].size());
-    bytes.resize(DecodeTextAt(Items[i], bytes.data() + position) - bytes.data());
-    const size_t length = bytes.size() - position;
+    const uint64_t position = bytes.size() + counted;
+    uint64_t length = 0;
+    if (next_overlong < overlong.size() && overlong[next_overlong].line == i) {
+      length = overlong[next_overlong++].bytes;
+      counted += length;
+    } else {
+      const size_t at = bytes.size();
+      bytes.resize(at + Items[i].size());
+      bytes.resize(DecodeTextAt(Items[i], bytes.data() + at) - bytes.data());
+      length = bytes.size() - at;
+    }
     // Offsets are 16-bit: every entry must begin by byte 65535, and the
     // reader takes the last one's length modulo 65536.
     const bool last = i + 1 == count;

@@ -27,11 +27,17 @@ bool IsUtf8(std::string_view text, uint64_t* letters) {
 }
 
 void CheckEncoding(std::string_view text, size_t first_line, TxtFindings* findings) {
+  CheckMarks(text, first_line, findings);
+  if (text.substr(0, first_line).starts_with("\xEF\xBB\xBF")) {
+    findings->utf8_text = IsUtf8(text.substr(3), &findings->utf8_letters);
+  }
+}
+
+void CheckMarks(std::string_view text, size_t first_line, TxtFindings* findings) {
   const std::string_view line = text.substr(0, first_line);
   size_t mark = 0;
   if (line.starts_with("\xEF\xBB\xBF")) {
     findings->bom = TxtBom::kUtf8;
-    findings->utf8_text = IsUtf8(text.substr(3), &findings->utf8_letters);
   } else if (line.starts_with("\xFF\xFE")) {
     findings->bom = TxtBom::kUtf16Little;
     mark = 2;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace strforge {
 
@@ -73,6 +74,11 @@ struct TxtFindings {
   bool last_empty_past = false;
   TxtSightings escape_text_past;
   std::string escape_text_entries[TxtSightings::kKept];
+
+  // The kept entries too long for any table once the save decodes them
+  // (65,536 bytes or more), in order, with the length the save gives each:
+  // the load keeps of such an entry only what its warnings show.
+  std::vector<TxtSighting> overlong;
 };
 
 // The UTF-8 form of U+FFFD, the character an editor puts where it could
@@ -86,5 +92,8 @@ bool IsUtf8(std::string_view text, uint64_t* letters);
 // Notes the byte-order mark that `text` begins with and whether its first
 // line, `first_line` bytes with all that a NUL drops from it, is UTF-16.
 void CheckEncoding(std::string_view text, size_t first_line, TxtFindings* findings);
+// CheckEncoding without the look at the rest of the file after a UTF-8
+// mark, for a file whose first bytes are all that is held.
+void CheckMarks(std::string_view text, size_t first_line, TxtFindings* findings);
 
 }  // namespace strforge

@@ -160,21 +160,35 @@ bool TTblFile::LoadTxt(const std::string& path) {
   // is read whole.
   std::optional<TxtPagePieces> page;
   bool whole = false;
+  // Whether a CR came on a reading given up for it: lines end at CR.
+  bool cr_known = false;
+  // A text that fills the first piece before its kept lines end has a
+  // line longer than a table's text: it is cut as it comes from its first
+  // line on, its entries decoded into `entries`, so that no line is held
+  // whole.
+  bool from_start = false;
+  std::vector<std::string> entries;
   for (;;) {
     while (read.Room() > 0) {
       const size_t from = bytes.size();
-      bytes.resize(from + read.Room());
+      bytes.resize(from + std::min(read.Room(), kTxtFirstRead));
       size_t got = 0;
       if (!read.Read(bytes.data() + from, bytes.size() - from, &got)) failed();
       bytes.resize(from + got);
       if (whole || read.Stopped()) continue;
       kept_end = kept.End(bytes, from);
       if (kept_end != std::string::npos) break;
+      if (!TxtCodePage && bytes.size() >= kTxtFirstRead && bytes[0] != '\0') {
+        from_start = true;
+        kept_end = 0;
+        kept.line_break = kept.crs > 0 || cr_known ? '\r' : '\n';
+        break;
+      }
     }
     // A stream whose lines end at LF is copied from here on, since a CR
     // may still come; where it cannot be, it is held whole.
     if (kept_end != std::string::npos && kept.line_break == '\n' && !file->HasSize() &&
-        !stream.Begin(bytes)) {
+        !from_start && !stream.Begin(bytes)) {
       whole = true;
       kept_end = std::string::npos;
       continue;
@@ -203,7 +217,24 @@ bool TTblFile::LoadTxt(const std::string& path) {
     // end at LF do so only while no CR comes.
     const size_t head = page ? bytes.size() : kept_end;
     lines = SplitTxtLines(std::string_view(bytes).substr(0, head), &found);
+    if (from_start) {
+      const size_t first_break = bytes.find(kept.line_break);
+      CheckMarks(bytes, first_break == std::string::npos ? bytes.size() : first_break, &found);
+      found.utf8_text = found.bom == TxtBom::kUtf8;
+    }
     TxtLinesPast past(&found, lines.size(), head, kept.line_break);
+    if (from_start) past.KeepEntries(&entries);
+    // From the first line on, lines that end at LF are cut at CR too: a CR
+    // after all makes the first line run up to it, and that cut goes on.
+    TxtFindings found_cr;
+    std::vector<std::string> entries_cr;
+    std::optional<TxtLinesPast> past_cr;
+    if (from_start && kept.line_break == '\n') {
+      CheckMarks(bytes, bytes.size(), &found_cr);
+      found_cr.utf8_text = found_cr.bom == TxtBom::kUtf8;
+      past_cr.emplace(&found_cr, 0, 0, '\r');
+      past_cr->KeepEntries(&entries_cr);
+    }
     uint64_t text_size = head;
     bool cr_came = false;
     std::string converted;
@@ -214,11 +245,19 @@ bool TTblFile::LoadTxt(const std::string& path) {
         piece = converted;
       }
       text_size += piece.size();
-      cr_came = kept.line_break == '\n' && piece.find('\r') != std::string_view::npos;
-      if (!cr_came) past.Add(piece);
+      if (kept.line_break == '\n' && piece.find('\r') != std::string_view::npos) {
+        if (!past_cr) {
+          cr_came = true;
+          return;
+        }
+        kept.line_break = '\r';
+      }
+      if (kept.line_break == '\n' || !past_cr) past.Add(piece);
+      if (past_cr) past_cr->Add(piece);
     };
     add(std::string_view(page ? raw : bytes).substr(kept_end));
     std::string().swap(raw);
+    if (from_start) std::string().swap(bytes);
     std::string piece(kTxtPiece, '\0');
     while (!cr_came && read.Room() > 0) {
       size_t got = 0;
@@ -234,12 +273,21 @@ bool TTblFile::LoadTxt(const std::string& path) {
         past.Add(converted);
       }
       const uint64_t size = page ? text_size : read.Size();
-      past.End(size);
+      if (past_cr && kept.line_break == '\r') {
+        past_cr->End(size);
+        found = std::move(found_cr);
+        entries = std::move(entries_cr);
+      } else {
+        past.End(size);
+      }
       found.file_size = size;
       break;
     }
     // A CR after all: every line ends at CR, the first one too.
     if (!read.Rewind()) failed();
+    cr_known = true;
+    from_start = false;
+    entries.clear();
     kept = KeptLines();
     kept_end = std::string::npos;
     lines.clear();
@@ -278,8 +326,12 @@ bool TTblFile::LoadTxt(const std::string& path) {
     failure.bom = Findings.bom;
     Fail(kTblEmpty, TblStep::kLoadTxtUtf16Text, failure);
   }
-  Items.resize(lines.size());
-  if (lines.empty()) {
+  if (from_start) {
+    Items = std::move(entries);
+  } else {
+    Items.resize(lines.size());
+  }
+  if (Items.empty()) {
     if (size == 0) Fail(kTblEmpty, TblStep::kLoadTxtEmpty, failure);
     // Text saved as UTF-16 big-endian without a byte-order mark begins
     // with the NUL of its first letter.
@@ -289,10 +341,12 @@ bool TTblFile::LoadTxt(const std::string& path) {
          encoding.utf16 == TxtUtf16::kBig ? TblStep::kLoadTxtUtf16 : TblStep::kLoadTxtFirstNul,
          failure);
   }
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string& item = Items[i];
-    item.resize(lines[i].size());
-    item.resize(DecodeTextAt(lines[i], item.data()) - item.data());
+  for (size_t i = 0; i < Items.size(); ++i) {
+    if (!from_start) {
+      std::string& item = Items[i];
+      item.resize(lines[i].size());
+      item.resize(DecodeTextAt(lines[i], item.data()) - item.data());
+    }
     Fire(OnLoadTxt, static_cast<uint32_t>(i));
   }
   return true;

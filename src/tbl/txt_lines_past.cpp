@@ -1,8 +1,10 @@
 #include "tbl/txt_lines_past.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tbl/codec.h"
+#include "tbl/txt_format.h"
 
 namespace strforge {
 namespace {
@@ -13,38 +15,68 @@ const char* Next(const char* p, const char* end, char c) {
   return found ? static_cast<const char*>(found) : end;
 }
 
-}  // namespace
+// A line longer than this is taken as it comes: no line of a table's text
+// is nearly as long, unless escapes make it so.
+constexpr size_t kHeldLine = size_t{256} << 10;
 
-void NotePastLine(std::string_view line, uint64_t index, uint64_t* pending_empty,
-                  TxtFindings* findings) {
+// Counts a line past the kept ones and notes whether it is empty.
+inline void CountPastLine(bool empty, uint64_t index, uint64_t* pending_empty,
+                          TxtFindings* findings) {
   ++findings->lines_past;
   // An empty line is noted once the next one shows it is not the last.
   if (*pending_empty != 0) findings->empty_past.Add(*pending_empty - 1);
-  *pending_empty = line.empty() ? index + 1 : 0;
-  // A line without '<' decodes to itself, and an entry holds escape text
-  // exactly where decoding it again changes it.
-  if (line.find('<') == std::string_view::npos) return;
-  std::string entry = DecodeText(line);
-  if (entry.find('<') == std::string::npos || DecodeText(entry) == entry) return;
+  *pending_empty = empty ? index + 1 : 0;
+}
+
+}  // namespace
+
+void NotePastEntry(const std::string* entry, bool empty, uint64_t index, uint64_t* pending_empty,
+                   TxtFindings* findings) {
+  CountPastLine(empty, index, pending_empty, findings);
+  // An entry holds escape text exactly where decoding it again changes it.
+  if (!entry || entry->find('<') == std::string::npos || DecodeText(*entry) == *entry) return;
   TxtSightings& found = findings->escape_text_past;
-  if (found.count < TxtSightings::kKept) findings->escape_text_entries[found.count] = entry;
+  if (found.count < TxtSightings::kKept) findings->escape_text_entries[found.count] = *entry;
   found.Add(index);
+}
+
+void NotePastLine(std::string_view line, uint64_t index, uint64_t* pending_empty,
+                  TxtFindings* findings) {
+  // A line without '<' decodes to itself.
+  if (line.find('<') == std::string_view::npos) {
+    CountPastLine(line.empty(), index, pending_empty, findings);
+    return;
+  }
+  const std::string entry = DecodeText(line);
+  NotePastEntry(&entry, false, index, pending_empty, findings);
 }
 
 TxtLinesPast::TxtLinesPast(TxtFindings* findings, uint64_t index, uint64_t at, char line_break)
     : findings_(*findings), line_break_(line_break), count_(index), at_(at),
-      skip_lf_(line_break == '\r'), utf8_(findings->bom == TxtBom::kUtf8 && findings->utf8_text) {}
+      skip_lf_(line_break == '\r' && at > 0),
+      utf8_(findings->bom == TxtBom::kUtf8 && findings->utf8_text), lf_seen_(at > 0) {}
+
+void TxtLinesPast::KeepEntries(std::vector<std::string>* entries) {
+  entries_ = entries;
+  utf8_skip_ = 3;
+}
 
 void TxtLinesPast::Add(std::string_view bytes) {
+  if (!lf_seen_ && line_break_ == '\n') {
+    lf_seen_ = std::memchr(bytes.data(), '\n', bytes.size()) != nullptr;
+  }
   if (utf8_) {
     // A piece is checked up to the last byte, among its last four, that is
     // no continuation byte: the sequence that byte begins may go on in the
     // next piece, and waits for it.
     std::string joined;
     std::string_view whole = bytes;
+    const size_t skip = static_cast<size_t>(std::min<uint64_t>(utf8_skip_, whole.size()));
+    whole.remove_prefix(skip);
+    utf8_skip_ -= skip;
     if (!utf8_carry_.empty()) {
       joined = utf8_carry_;
-      joined.append(bytes);
+      joined.append(whole);
       whole = joined;
     }
     size_t cut = whole.size();
@@ -103,7 +135,15 @@ void TxtLinesPast::Add(std::string_view bytes) {
       // The whole line is in this piece: it is looked at where it stands.
       EndLine(std::string_view(p, static_cast<size_t>(kept_end - p)));
     } else {
-      line_.append(p, static_cast<size_t>(kept_end - p));
+      const std::string_view text(p, static_cast<size_t>(kept_end - p));
+      if (long_ || line_.size() + text.size() > kHeldLine) {
+        if (!long_) long_.emplace();
+        long_->Add(line_);
+        line_.clear();
+        long_->Add(text);
+      } else {
+        line_.append(text);
+      }
       if (brk < end) EndLine(line_);
     }
     at_ += static_cast<uint64_t>(brk - p);
@@ -119,13 +159,38 @@ void TxtLinesPast::Add(std::string_view bytes) {
 void TxtLinesPast::EndLine(std::string_view line) {
   const uint64_t index = count_ - 1;
   if (in_nul_) findings_.nul_in_line.Add(index, nul_bytes_);
-  NotePastLine(line, index, &pending_empty_, &findings_);
-  if (line.find('\n') != std::string_view::npos) findings_.lone_lf.Add(index);
-  if (line.find(kUtf8Replacement) != std::string_view::npos) findings_.replacement.Add(index);
+  if (long_ || line.size() > kHeldLine) {
+    EndLongLine(line);
+  } else {
+    if (entries_ && index < kTblMostEntries) {
+      entries_->push_back(DecodeText(line));
+    } else {
+      NotePastLine(line, index, &pending_empty_, &findings_);
+    }
+    if (line.find('\n') != std::string_view::npos) findings_.lone_lf.Add(index);
+    if (line.find(kUtf8Replacement) != std::string_view::npos) findings_.replacement.Add(index);
+  }
   line_.clear();
   in_nul_ = false;
   nul_bytes_ = 0;
   in_line_ = false;
+}
+
+void TxtLinesPast::EndLongLine(std::string_view line) {
+  const uint64_t index = count_ - 1;
+  if (!long_) long_.emplace();
+  long_->Add(line);
+  long_->End();
+  std::string entry = long_->Entry();
+  if (entries_ && index < kTblMostEntries) {
+    if (long_->Overlong()) findings_.overlong.push_back({index, long_->SavedLength()});
+    entries_->push_back(std::move(entry));
+  } else {
+    NotePastEntry(&entry, false, index, &pending_empty_, &findings_);
+  }
+  if (long_->LoneLf()) findings_.lone_lf.Add(index);
+  if (long_->Replacement()) findings_.replacement.Add(index);
+  long_.reset();
 }
 
 void TxtLinesPast::End(uint64_t file_size) {
@@ -139,11 +204,11 @@ void TxtLinesPast::End(uint64_t file_size) {
   }
   if (in_line_) EndLine(line_);
   findings_.last_empty_past = pending_empty_ != 0;
-  if (ended_) {
+  if (ended_ && count_ > 0) {
     findings_.nul_end_line = count_;
     findings_.unread = file_size - text_end_ - 1;
   }
-  if (line_break_ == '\n') findings_.lf_only_lines = count_;
+  if (line_break_ == '\n' && lf_seen_) findings_.lf_only_lines = count_;
 }
 
 }  // namespace strforge

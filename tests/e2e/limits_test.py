@@ -31,6 +31,12 @@ TEXT = b"\r\n".join(ENTRIES)
 LIMIT = 20 << 10
 
 
+def sanitized():
+    """Whether the tool was built with a sanitizer's runtime."""
+    with open(TOOL.exe, "rb") as f:
+        return b"__sanitizer_" in f.read()
+
+
 class Case(TreeCase):
     def run_limited(self, args, limits, stdout=subprocess.PIPE):
         """Runs the tool under the given resource limits: (exit code,
@@ -134,6 +140,11 @@ class ImportMemoryTest(Case):
 
     def setUp(self):
         super().setUp()
+        if sanitized():
+            # Their runtime's own memory grows with what the run touches,
+            # more on a machine of few CPUs: 29 MiB against 20 for a
+            # two-line import under ThreadSanitizer on three.
+            self.MORE_MB = 24
         self.tree.write("small.txt", b"ab\r\ncd")
         _, self.small_peak = self.run_measured(["/i", self.p("small.txt"), self.p("small.tbl")])
 
@@ -199,20 +210,26 @@ class ImportMemoryTest(Case):
             with self.subTest(options=options):
                 self.check_pipe(line, options)
 
-    def check_pipe(self, line, options):
-        piece = line * ((1 << 20) // len(line))
-        count = 200 * len(piece) // len(line)
+    def run_piped(self, options, pieces):
+        """Imports the pieces through a pipe: the exit code, the lines of
+        standard error and the peak memory in MiB."""
         command = [TOOL.exe, *options, "/i", "/dev/stdin", self.p("pipe.tbl")]
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             process = subprocess.Popen(command, cwd=self.tree.root, stdin=subprocess.PIPE,
                                        stdout=out, stderr=err)
-            for _ in range(200):
+            for piece in pieces:
                 process.stdin.write(piece)
             process.stdin.close()
             _, status, usage = os.wait4(process.pid, 0)
             err.seek(0)
             said = err.read().decode("latin-1").split("\n")
-        self.assertEqual(os.waitstatus_to_exitcode(status), 1)
+        return os.waitstatus_to_exitcode(status), said, usage.ru_maxrss / 1024
+
+    def check_pipe(self, line, options):
+        piece = line * ((1 << 20) // len(line))
+        count = 200 * len(piece) // len(line)
+        code, said, peak = self.run_piped(options, [piece] * 200)
+        self.assertEqual(code, 1)
         expected = []
         if b"\r" not in line:
             expected.append(
@@ -224,7 +241,48 @@ class ImportMemoryTest(Case):
                         f"would begin at byte {2 + 2 * count:,}, past byte 65,535, the last that "
                         "a 16-bit offset can name; nothing was written (code 9)")
         self.assertEqual(said[:len(expected)], expected)
-        self.assertLess(usage.ru_maxrss / 1024, self.small_peak + self.MORE_MB)
+        self.assertLess(peak, self.small_peak + self.MORE_MB)
+
+    def test_a_line_longer_than_any_table_in_bounded_memory(self):
+        # Of such a line the load keeps the length the save gives it and
+        # what the warnings show of it, from a file and through a pipe, and
+        # where its lines seemed to end at LF until a CR came at the end.
+        head = b"x<<60>49>"
+        mib = b"a" * (1 << 20)
+        tbl = self.p("long.tbl")
+        still = ('strforge: {}: warning: entry 0 (line 1) still holds "<49>" after decoding, and '
+                 'the .tbl gets the byte it names instead: "x<<49>aaaaaaaaaaaaaaaaaaaa..."')
+        lone_lf = ("strforge: {}: warning: entry 0 (line 1) holds a line feed (LF) that does not "
+                   "follow a CR: the entry keeps the LF and the text after it, up to the next "
+                   "CR; lines end with CR LF, and an LF that belongs in an entry is written <10>")
+        too_long = ("strforge: {}: entry 0 (line 1), the last, is {:,} bytes long, more than the "
+                    "65,535 that the format holds in its last entry; nothing was written (code 9)")
+        with open(self.tree.at("long.txt"), "wb") as f:
+            f.write(head)
+            for _ in range(200):
+                f.write(mib)
+        (code, out, err), peak = self.run_measured(["/i", self.p("long.txt"), tbl])
+        self.assertEqual(code, 1, err)
+        self.assertEqual(out, BANNER + lines(imported(self.p("long.txt"))))
+        self.assertEqual(err.decode("latin-1").split("\n")[:2], [
+            still.format(self.p("long.txt")), too_long.format(tbl, 3 + 200 * len(mib))])
+        self.assertLess(peak, self.small_peak + self.MORE_MB)
+        os.unlink(self.tree.at("long.txt"))
+        if TOOL.wine:
+            return
+        lf_lines = b"ab\n" * ((1 << 20) // 3)
+        for name, pieces, expected in (
+                ("no line break", [head] + [mib] * 200,
+                 [still.format("/dev/stdin"),
+                  too_long.format(self.p("pipe.tbl"), 3 + 200 * len(mib))]),
+                ("a CR at the end of LF lines", [lf_lines] * 200 + [b"\r"],
+                 [lone_lf.format("/dev/stdin"),
+                  too_long.format(self.p("pipe.tbl"), 200 * len(lf_lines))])):
+            with self.subTest(name):
+                code, said, peak = self.run_piped([], pieces)
+                self.assertEqual(code, 1)
+                self.assertEqual(said[:len(expected)], expected)
+                self.assertLess(peak, self.small_peak + self.MORE_MB)
 
 
 @unittest.skipIf(not hasattr(os, "sched_setaffinity"), "CPUs are narrowed with taskset")
@@ -297,11 +355,10 @@ class BatchWithinLimitsTest(Case):
                         self.assertEqual(got[3], in_order[3], f"run {run}")
 
     def test_descriptors(self):
-        with open(TOOL.exe, "rb") as f:
-            if b"__sanitizer_" in f.read():
-                # Their runtime's own checks need descriptors too, and at the
-                # limit report sound objects as having an invalid vptr.
-                self.skipTest("a sanitizer's runtime counts in this limit")
+        if sanitized():
+            # Their runtime's own checks need descriptors too, and at the
+            # limit report sound objects as having an invalid vptr.
+            self.skipTest("a sanitizer's runtime counts in this limit")
         self.check_limit(resource.RLIMIT_NOFILE, 3, 64, 1, 32)
 
     def test_memory(self):

@@ -1003,6 +1003,480 @@ CP_CASES = [
 ]
 
 
+# Lines longer than any table holds, from the first line on, in the middle,
+# past the lines a table takes, with escape text for the warnings at either
+# end and across the pieces they are taken in; texts whose lines end at LF
+# and which a NUL ends early, with a large rest that still decides what a
+# whole read decides.
+LONG_LINE_CASES = [
+    ("no_break_big", lambda: b"a" * (3 * M), [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1), the last, is 3,145,728 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("no_break_escapes", lambda: b"x<1>y<<60>49>" + b"a" * (3 * M) + b"<<60>50>z", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<49>" after decoding, '
+            'and the .tbl gets the byte it names instead: "x<1>y<<49>aaaaaaaaaaaaaaaaaaaa..."',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 3,145,736 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("no_break_escape_late", lambda: b"a" * (2 * M + 12345) + b"q<<60>51>r" + b"b" * 100, [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<51>" after decoding, '
+            'and the .tbl gets the byte it names instead: '
+            '"...aaaaaaaaaaaaaaaaaaq<<51>rbbbbbbbbbbbbbbbbbbb..."',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,109,601 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("no_break_escape_at_end", lambda: b"a" * (2 * M) + b"<<60>52>", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<52>" after decoding, '
+            'and the .tbl gets the byte it names instead: "...aaaaaaaaaaaaaaaaaaa<<52>"',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,097,154 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("no_break_escape_cut_at_slice",
+     lambda: b"a" * ((64 << 10) * 20 - 3) + b"<<60>53>" + b"c" * 30, [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<53>" after decoding, '
+            'and the .tbl gets the byte it names instead: '
+            '"...aaaaaaaaaaaaaaaaaaa<<53>cccccccccccccccccccc..."',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 1,310,749 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("no_break_escapes_dense", lambda: b"<<60>49>" * 300000, [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<49>" after decoding, '
+            'and the .tbl gets the byte it names instead: "<<49><<49><<49><<49><<49>..."',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 600,000 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("no_break_lt_runs", lambda: (b"<" * 70000 + b"<60>" * 3 + b"1>") * 20, [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<1>" after decoding, and '
+            'the .tbl gets the byte it names instead: '
+            '"...<<<<<<<<<<<<<<<<<<<<<1><<<<<<<<<<<<<<<<<<<<..."',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 1,400,060 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("no_break_digits", lambda: b"1234567890<>" * 200000, [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,400,000 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("long_line_fits_decoded", lambda: b"<60>49>" * 50000 + b"\r\ny\0" + b"z" * (800 << 10), [],
+     Outcome(0, True, 'd7b5df16fdc0ec91bc966119b4a218884009fe5ad9f2aba68a0ffcb9151153cb', [
+            'strforge: {txt}: warning: entry 1 (line 2) holds a NUL byte, which ends the '
+            'entry: the last 819,201 bytes of its line, from the NUL on, are dropped; remove '
+            'the NUL, or write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<49>" after decoding, '
+            'and the .tbl gets the byte it names instead: "<49><49><49><49><49><49>..."',
+            'strforge: 2 warnings about 1 file']),
+     SAME),
+    ("long_line_mid_crlf", lambda: rows(b"ab", 10) + b"x" * (3 * M) + b"\r\n" + rows(b"cd", 10), [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 11 (line 12) of 21 would begin at byte 3,145,792, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("long_lines_two", lambda: b"a" * (2 * M) + b"\r\n" + b"b" * (2 * M) + b"\r\n", [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 2,097,158, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("long_line_last_crlf", lambda: b"ab\r\n" + b"x" * (70000) + b"\r\n" + b"y" * (2 * M), [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 2 (line 3) of 3 would begin at byte 70,010, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("long_line_lone_lf", lambda: b"ab\r" + b"x" * M + b"\ny" + b"z" * M + b"\r\nq", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 1 (line 2) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 2 (line 3) of 3 would begin at byte 2,097,164, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("long_line_replacement_across", lambda: b"ab\r\n" + b"x" * ((64 << 10) * 5 - 5)
+     + b"\xef\xbf\xbd" + b"y" * (2 * M), [],
+     Outcome(1, True, None, [
+            "strforge: {txt}: warning: entry 1 (line 2) holds EF BF BD, the UTF-8 form of "
+            "U+FFFD, the replacement character: an editor writes it for bytes it could not "
+            "read, and the .tbl gets these 3 bytes instead of what stood there; harmless if "
+            "the game's own text holds them, otherwise make the edit again on a fresh export, "
+            "in an editor set to the game's 8-bit code page",
+            'strforge: {tbl}: entry 1 (line 2), the last, is 2,424,830 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("long_line_replacement_at_mib", lambda: b"x" * (M - 1) + b"\xef\xbf\xbd" + b"y" * M, [],
+     Outcome(1, True, None, [
+            "strforge: {txt}: warning: entry 0 (line 1) holds EF BF BD, the UTF-8 form of "
+            "U+FFFD, the replacement character: an editor writes it for bytes it could not "
+            "read, and the .tbl gets these 3 bytes instead of what stood there; harmless if "
+            "the game's own text holds them, otherwise make the edit again on a fresh export, "
+            "in an editor set to the game's 8-bit code page",
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,097,154 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("long_line_nul_early", lambda: b"ab\r\ncd\0" + b"z" * (3 * M) + b"\r\nef", [],
+     Outcome(0, True, '6155b36c030372aa827b9b6f57b9ea60d731085f7d4c52e88160ac28478e5072', [
+            'strforge: {txt}: warning: entry 1 (line 2) holds a NUL byte, which ends the '
+            'entry: the last 3,145,729 bytes of its line, from the NUL on, are dropped; '
+            'remove the NUL, or write <0> where the entry needs that byte',
+            'strforge: 1 warning about 1 file']),
+     SAME),
+    ("long_line_then_nul_end", lambda: b"x" * (2 * M) + b"\r\n\0" + b"junk\r\n" * 1000, [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: '
+            'the table gets 1 entry, and the 6,000 bytes after the NUL are not read; remove '
+            'the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,097,152 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("long_line_utf8_mark", lambda: b"\xef\xbb\xbf" + "é".encode() * M + b"\r\nab", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark of '
+            'UTF-8, and is UTF-8 throughout: it was saved as UTF-8, and the tool reads 8-bit '
+            'bytes as they stand, so entry 0 (line 1) gets these 3 bytes in front of its '
+            'text, and each of its 1,048,576 letters outside ASCII the 2 to 4 bytes of its '
+            'UTF-8 form; import it with /cp: naming the game\'s code page (such as /cp:1252), '
+            'or save it in that code page ("ANSI" in Notepad)',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 2,097,161, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("long_line_utf8_mark_bad_late", lambda: b"\xef\xbb\xbf" + "é".encode() * M + b"\xc3"
+     + b"\r\nab", [],
+     Outcome(1, True, None, [
+            "strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark of "
+            "UTF-8, and the tool reads 8-bit bytes as they stand: entry 0 (line 1) gets these "
+            "3 bytes in front of its text; harmless if the game's own text begins so, "
+            "otherwise save the file without a byte-order mark",
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 2,097,162, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("long_line_utf8_mark_letter_across", lambda: b"\xef\xbb\xbf" + b"a" * (M - 4) + "€".encode()
+     + b"b" * M, [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark of '
+            'UTF-8, and is UTF-8 throughout: it was saved as UTF-8, and the tool reads 8-bit '
+            'bytes as they stand, so entry 0 (line 1) gets these 3 bytes in front of its '
+            'text, and its 1 letter outside ASCII the 2 to 4 bytes of its UTF-8 form; import '
+            'it with /cp: naming the game\'s code page (such as /cp:1252), or save it in that '
+            'code page ("ANSI" in Notepad)',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,097,154 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("long_line_utf16_no_mark", lambda: "a".encode("utf-16-le") * M, [],
+     Outcome(1, False, None, [
+            "strforge: {txt}: the text file is UTF-16 little-endian text (line 1 has a NUL in "
+            "every other byte), and the tool reads 8-bit bytes as they stand, so nothing was "
+            "imported; save the file in the game's 8-bit code page, as it was exported (code "
+            "7)"]),
+     SAME),
+    ("long_line_past_cap", lambda: rows(b"ab", N) + b"q<<60>54>" + b"x" * (3 * M) + b"\r\nab", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 32,766 (line 32,767) still holds "<54>" after '
+            'decoding, and the .tbl gets the byte it names instead: '
+            '"q<<54>xxxxxxxxxxxxxxxxxxxx..."',
+            'strforge: {tbl}: entry 0 (line 1) of 32,768 would begin at byte 65,538, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("long_line_past_cap_last", lambda: rows(b"ab", N + 5) + b"x" * (3 * M), [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1) of 32,772 would begin at byte 65,546, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("long_line_kept_last_of_cap", lambda: rows(b"ab", N - 1) + b"<<60>55>" + b"x" * (3 * M)
+     + b"\r\n", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 32,765 (line 32,766) still holds "<55>" after '
+            'decoding, and the .tbl gets the byte it names instead: '
+            '"<<55>xxxxxxxxxxxxxxxxxxxx..."',
+            'strforge: {tbl}: entry 1 (line 2) of 32,766 would begin at byte 65,536, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("lf_lines_then_long", lambda: rows(b"ab", 100, b"\n") + b"x" * (3 * M) + b"\nend\n", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: '
+            'its line ends were turned into LF, so it is read with LF line ends, and the '
+            'table gets 102 entries, one a line; give it back CR LF line ends, which an '
+            'export writes between entries and other tools keep',
+            'strforge: {tbl}: entry 101 (line 102) of 102 would begin at byte 3,146,134, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("lf_long_then_cr_at_end", lambda: rows(b"a" * 2000, 1000, b"\n") + b"\r", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,001,000 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("lf_long_line_cr_late", lambda: b"a" * (2 * M) + b"\n" + b"b" * M + b"\r\nc", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 3,145,735, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("no_break_lf_at_end", lambda: b"a" * (2 * M) + b"\n", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: '
+            'its line ends were turned into LF, so it is read with LF line ends, and the '
+            'table gets 1 entry, one a line; give it back CR LF line ends, which an export '
+            'writes between entries and other tools keep',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,097,152 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("no_break_cr_at_end", lambda: b"a" * (2 * M) + b"\r", [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,097,152 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("lf_nul_end_big_rest", lambda: b"a\n\0" + b"z" * (3 * M), [],
+     Outcome(0, True, '953c04514bb4cb987e688607a5e2ee85d6d476ab438a3ac32790d6aaa016b48c', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: '
+            'its line ends were turned into LF, so it is read with LF line ends, and the '
+            'table gets 1 entry, one a line; give it back CR LF line ends, which an export '
+            'writes between entries and other tools keep',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: '
+            'the table gets 1 entry, and the 3,145,728 bytes after the NUL are not read; '
+            'remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: 2 warnings about 1 file']),
+     SAME),
+    ("lf_nul_end_rest_cr", lambda: rows(b"ab", 100, b"\n") + b"\0" + b"z" * (2 * M) + b"\r\nq", [],
+     Outcome(0, True, 'c4f83eaa8e9ae6a70e36128b81d62b974fc15922d5a82fcfc129857c79b99c33', [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the '
+            'entry: the last 2,097,153 bytes of its line, from the NUL on, are dropped; '
+            'remove the NUL, or write <0> where the entry needs that byte',
+            'strforge: 2 warnings about 1 file']),
+     SAME),
+    ("lf_nul_end_rest_lines",
+     lambda: rows(b"ab", 100, b"\n") + b"\0" + rows(b"zz", 500000, b"\n"), [],
+     Outcome(0, True, '41df6b43b49e1953e34f3963fcba7c7a388c1050d9a9643e2fd31d2bae884169', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: '
+            'its line ends were turned into LF, so it is read with LF line ends, and the '
+            'table gets 100 entries, one a line; give it back CR LF line ends, which an '
+            'export writes between entries and other tools keep',
+            'strforge: {txt}: warning: line 101 begins with a NUL byte, which ends the text: '
+            'the table gets 100 entries, and the 1,500,000 bytes after the NUL are not read; '
+            'remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: 2 warnings about 1 file']),
+     SAME),
+    ("lf_nul_end_mark_bad_rest", lambda: b"\xef\xbb\xbf" + rows("é".encode(), 10, b"\n") + b"\0"
+     + "é".encode() * M + b"\xff", [],
+     Outcome(0, True, '8f461d002df4063eba209d7f293e1dd2ce220a1c779ff08b14655583a390e6aa', [
+            "strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark of "
+            "UTF-8, and the tool reads 8-bit bytes as they stand: entry 0 (line 1) gets these "
+            "3 bytes in front of its text; harmless if the game's own text begins so, "
+            "otherwise save the file without a byte-order mark",
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: '
+            'its line ends were turned into LF, so it is read with LF line ends, and the '
+            'table gets 10 entries, one a line; give it back CR LF line ends, which an export '
+            'writes between entries and other tools keep',
+            'strforge: {txt}: warning: line 11 begins with a NUL byte, which ends the text: '
+            'the table gets 10 entries, and the 2,097,153 bytes after the NUL are not read; '
+            'remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: 3 warnings about 1 file']),
+     SAME),
+    ("lf_nul_end_mark_good_rest", lambda: b"\xef\xbb\xbf" + rows("é".encode(), 10, b"\n") + b"\0"
+     + "é".encode() * M, [],
+     Outcome(0, True, '8f461d002df4063eba209d7f293e1dd2ce220a1c779ff08b14655583a390e6aa', [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark of '
+            'UTF-8, and is UTF-8 throughout: it was saved as UTF-8, and the tool reads 8-bit '
+            'bytes as they stand, so entry 0 (line 1) gets these 3 bytes in front of its '
+            'text, and each of its 1,048,586 letters outside ASCII the 2 to 4 bytes of its '
+            'UTF-8 form; import it with /cp: naming the game\'s code page (such as /cp:1252), '
+            'or save it in that code page ("ANSI" in Notepad)',
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: '
+            'its line ends were turned into LF, so it is read with LF line ends, and the '
+            'table gets 10 entries, one a line; give it back CR LF line ends, which an export '
+            'writes between entries and other tools keep',
+            'strforge: {txt}: warning: line 11 begins with a NUL byte, which ends the text: '
+            'the table gets 10 entries, and the 2,097,152 bytes after the NUL are not read; '
+            'remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: 3 warnings about 1 file']),
+     SAME),
+    ("lf_nul_end_before_cap_big", lambda: rows(b"ab", 100, b"\n") + b"\0" + rows(b"ab", 40000,
+     b"\n") + b"x" * M, [],
+     Outcome(0, True, '41df6b43b49e1953e34f3963fcba7c7a388c1050d9a9643e2fd31d2bae884169', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: '
+            'its line ends were turned into LF, so it is read with LF line ends, and the '
+            'table gets 100 entries, one a line; give it back CR LF line ends, which an '
+            'export writes between entries and other tools keep',
+            'strforge: {txt}: warning: line 101 begins with a NUL byte, which ends the text: '
+            'the table gets 100 entries, and the 1,168,576 bytes after the NUL are not read; '
+            'remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: 2 warnings about 1 file']),
+     SAME),
+    ("lf_then_cr_line0_nul", lambda: b"ab\n<1>\0cd\n" + b"x" * (2 * M) + b"\r\nq\n", [],
+     Outcome(0, True, 'ccf2fae23ebea706fff820adf743f542b5a91f0c1fd09a89e9851b988d21f91a', [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the '
+            'entry: the last 2,097,156 bytes of its line, from the NUL on, are dropped; '
+            'remove the NUL, or write <0> where the entry needs that byte',
+            'strforge: 3 warnings about 1 file']),
+     SAME),
+    ("lf_then_cr_escape_in_line0",
+     lambda: b"q<<60>56>\n" + rows(b"z" * 1000, 1500, b"\n") + b"\r", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<56>" after decoding, '
+            'and the .tbl gets the byte it names instead: "q<<56><10>zzzzzzzzzzzzzzzz..."',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 1,501,504 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("lf_then_cr_utf16_like", lambda: b"a\0\n\0" + "bc".encode("utf-16-le") * 20 + b"x" * (2 * M)
+     + b"\r", [],
+     Outcome(1, False, None, [
+            "strforge: {txt}: the text file is UTF-16 little-endian text (line 1 has a NUL in "
+            "every other byte), and the tool reads 8-bit bytes as they stand, so nothing was "
+            "imported; save the file in the game's 8-bit code page, as it was exported (code "
+            "7)"]),
+     SAME),
+    ("lf_utf16_like_no_cr", lambda: b"a\0\n\0" + "bc".encode("utf-16-le") * 20 + b"x" * (2 * M), [],
+     Outcome(0, True, '953c04514bb4cb987e688607a5e2ee85d6d476ab438a3ac32790d6aaa016b48c', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: '
+            'its line ends were turned into LF, so it is read with LF line ends, and the '
+            'table gets 1 entry, one a line; give it back CR LF line ends, which an export '
+            'writes between entries and other tools keep',
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the '
+            'entry: the NUL, the last byte of its line, is dropped; remove the NUL, or write '
+            '<0> where the entry needs that byte',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: '
+            'the table gets 1 entry, and the 2,097,232 bytes after the NUL are not read; '
+            'remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: 3 warnings about 1 file']),
+     SAME),
+    ("lf_then_cr_lf_across_pieces",
+     lambda: b"a\n" + b"x" * (M + (256 << 10) - 3) + b"\r\nb\r\n", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 1,310,725, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("lf_then_cr_at_piece_end",
+     lambda: b"a\n" + b"x" * (M + (256 << 10) - 3) + b"\r" + b"\0end", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: '
+            'the table gets 1 entry, and the 3 bytes after the NUL are not read; remove the '
+            'NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 1,310,719 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("lf_then_cr_nul_end_after", lambda: b"a\n" + b"x" * (2 * M) + b"\r\0" + b"junk" * 1000, [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: '
+            'the table gets 1 entry, and the 4,000 bytes after the NUL are not read; remove '
+            'the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,097,154 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("lf_mark_then_cr_bad_before", lambda: b"\xef\xbb\xbfa\n" + b"x" * M + b"\xc3(" + b"y" * M
+     + b"\r", [],
+     Outcome(1, True, None, [
+            "strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark of "
+            "UTF-8, and the tool reads 8-bit bytes as they stand: entry 0 (line 1) gets these "
+            "3 bytes in front of its text; harmless if the game's own text begins so, "
+            "otherwise save the file without a byte-order mark",
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,097,159 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("lf_mark_then_cr_good", lambda: b"\xef\xbb\xbfa\n" + "é".encode() * M + b"\r\nb", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark of '
+            'UTF-8, and is UTF-8 throughout: it was saved as UTF-8, and the tool reads 8-bit '
+            'bytes as they stand, so entry 0 (line 1) gets these 3 bytes in front of its '
+            'text, and each of its 1,048,576 letters outside ASCII the 2 to 4 bytes of its '
+            'UTF-8 form; import it with /cp: naming the game\'s code page (such as /cp:1252), '
+            'or save it in that code page ("ANSI" in Notepad)',
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 2,097,163, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("lf_many_lines_then_cr", lambda: rows(b"w" * 100, 20000, b"\n") + b"\r\nlast", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 2,020,006, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("lf_lines_past_cap_long", lambda: rows(b"ab", 40000, b"\n") + b"y" * (3 * M) + b"\nz\n", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: '
+            'its line ends were turned into LF, so it is read with LF line ends, and the '
+            'table gets 40,002 entries, one a line; give it back CR LF line ends, which an '
+            'export writes between entries and other tools keep',
+            'strforge: {tbl}: entry 0 (line 1) of 40,002 would begin at byte 80,006, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("cr_lines_long_utf16_mark", lambda: b"\xff\xfe" + "a".encode("utf-16-le") * M, [],
+     Outcome(1, False, None, [
+            "strforge: {txt}: the text file is UTF-16 little-endian text (it begins with the "
+            "byte-order mark FF FE and line 1 has a NUL in every other byte), and the tool "
+            "reads 8-bit bytes as they stand, so nothing was imported; save the file in the "
+            "game's 8-bit code page, as it was exported (code 7)"]),
+     SAME),
+    ("cp_lf_then_cr", lambda: b"a\n" + "é".encode() * M + b"\r\nb", ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; '
+            'lines end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 1,048,584, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("cp_no_break_big", lambda: "é".encode() * (2 * M), ["/cp:1252"],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1), the last, is 2,097,152 bytes long, more than '
+            'the 65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("cp_no_break_unmappable_late",
+     lambda: "é".encode() * M + "Ā".encode() + b"a" * M, ["/cp:1252"],
+     Outcome(1, False, None, [
+            "strforge: {txt}: line 1, column 1,048,577: the character U+0100 (Ä\x80) is not "
+            "in code page 1252 (windows-1252), so no byte of the table can stand for it, and "
+            "nothing was imported; write the byte it stands for as <n>, or import with /cp: "
+            "naming the code page that the game's release uses (code 10)"]),
+     SAME),
+    ("cp_lf_nul_end_big_rest", lambda: b"a\n\0" + "é".encode() * M + "Ā".encode(), ["/cp:1252"],
+     Outcome(0, True, '953c04514bb4cb987e688607a5e2ee85d6d476ab438a3ac32790d6aaa016b48c', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: '
+            'its line ends were turned into LF, so it is read with LF line ends, and the '
+            'table gets 1 entry, one a line; give it back CR LF line ends, which an export '
+            'writes between entries and other tools keep',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: '
+            'the table gets 1 entry, and the 2,097,154 bytes after the NUL are not read; '
+            'remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: 2 warnings about 1 file']),
+     SAME),
+]
+
+
 class LongImportTest(TreeCase):
     def clear(self):
         for name in os.listdir(self.tree.root):
@@ -1024,7 +1498,7 @@ class LongImportTest(TreeCase):
         self.assertEqual(written and hashlib.sha256(written).hexdigest(), outcome.tbl)
 
     def test_each_case_gives_what_a_whole_read_gives(self):
-        for name, make, options, from_file, *from_pipe in CASES + CP_CASES:
+        for name, make, options, from_file, *from_pipe in CASES + CP_CASES + LONG_LINE_CASES:
             data = make()
             with self.subTest(name, source="file"):
                 self.tree.write(name + ".txt", data)

@@ -186,9 +186,9 @@ class ChangedSourceTest(Case):
 
 class OutOfMemoryTest(Case):
     def test_the_file_being_converted_is_named(self):
-        # 48 MiB of text cannot be had within 40 MiB of address space; the
-        # tool itself starts within it.
-        big = b"a" * (48 << 20)
+        # 48 MiB of lines that a table could each take cannot be had within
+        # 40 MiB of address space; the tool itself starts within it.
+        big = (b"a" * 60000 + b"\r\n") * 840
         self.tree.write("big.tbl.txt", big)
         self.tree.write("in/a.tbl.txt", b"x")
         self.tree.write("in/big.tbl.txt", big)
@@ -215,3 +215,13 @@ class OutOfMemoryTest(Case):
                                  (b"strforge: " + summary.encode() + b"\n" if summary else b""))
         self.assertFalse(os.path.exists(self.p("big.tbl")))
         self.assertEqual(os.listdir(self.p("out")), ["a.tbl"])
+        # One line of as many bytes, which no table holds, is refused for
+        # its length within that limit: of it only its length is kept.
+        self.tree.write("line.txt", b"a" * (48 << 20))
+        result = self.run_tool("/i", self.p("line.txt"), self.p("line.tbl"), preexec_fn=limit)
+        self.assertEqual(result[1], lines(imported(self.p("line.txt"))))
+        self.assertEqual(result[2].split(b"\n")[0],
+                         b"strforge: " + self.p("line.tbl").encode() +
+                         b": entry 0 (line 1), the last, is 50,331,648 bytes long, more than the "
+                         b"65,535 that the format holds in its last entry; nothing was written "
+                         b"(code 9)")
