@@ -141,6 +141,7 @@ class PreparedFiles {
   // named_ and the size of naming_, for a look without the lock: 0 where
   // no file is named at a save's path, nor may be being named there.
   std::atomic<size_t> at_paths_{0};
+  std::atomic<bool> over_{false};  // what Over() tells: stopped_, and writing_ 0
 };
 
 // The saves of one disk: what they set out to overwrite, whether linking

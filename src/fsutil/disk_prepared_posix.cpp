@@ -52,10 +52,16 @@ int NameTemporary(int fd, const std::string& path, const struct stat& old, std::
 class Ticket : public PreparedSave {
  public:
   Ticket(PreparedFiles& files, uint64_t number) : serial(number), files_(files) {}
-  ~Ticket() override { files_.Discard(serial); }
+  ~Ticket() override {
+    if (!taken) files_.Discard(serial);
+  }
   bool Of(const PreparedFiles& files) const { return &files == &files_; }
 
   const uint64_t serial;
+  // Set once its save took the file: nothing is left to discard then. The
+  // path goes with the ticket, on the thread that allocated it.
+  bool taken = false;
+  std::string path;
 
  private:
   PreparedFiles& files_;
@@ -135,6 +141,7 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
   std::lock_guard<std::mutex> lock(mutex_);
   if (met_file) met_file_ = true;
   --writing_;
+  if (stopped_ && writing_ == 0) over_.store(true);
   const auto naming = std::find(naming_.begin(), naming_.end(), number);
   if (naming != naming_.end()) {
     naming_.erase(naming);
@@ -155,20 +162,21 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
 
 PreparedFile PreparedFiles::Take(PreparedSave* ticket, const std::string& path) {
   PreparedFile taken;
-  const auto* mine = dynamic_cast<const Ticket*>(ticket);
+  auto* mine = dynamic_cast<Ticket*>(ticket);
   if (!mine || !mine->Of(*this)) return taken;
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto file = files_.begin(); file != files_.end(); ++file) {
     if (file->serial != mine->serial) continue;
     if (file->path != path) return taken;  // its own save discards it
-    // The entry goes with its ticket, on the thread that frees the ticket:
-    // the path was allocated there.
-    taken.fd = std::exchange(file->fd, -1);
-    taken.named = std::exchange(file->named, -1);
+    taken.fd = file->fd;
+    taken.named = file->named;
     if (taken.named >= 0 && file->temp.empty()) --named_;
-    Mirror();
-    taken.temp = file->temp;
+    taken.temp = std::move(file->temp);
     taken.made = file->made;
+    mine->taken = true;
+    mine->path = std::move(file->path);
+    files_.erase(file);
+    Mirror();
     return taken;
   }
   return taken;
@@ -221,10 +229,7 @@ void PreparedFiles::Discard(uint64_t serial) {
   }
 }
 
-bool PreparedFiles::Over() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return stopped_ && writing_ == 0;
-}
+bool PreparedFiles::Over() { return over_.load(); }
 
 bool PreparedFiles::Begun() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -260,6 +265,7 @@ std::vector<PreparedFiles::File>::iterator PreparedFiles::Find(const std::string
 
 void PreparedFiles::StopLocked() {
   stopped_ = true;
+  if (writing_ == 0) over_.store(true);
   for (const File& file : files_) Drop(file);
   files_.clear();
   named_ = 0;
