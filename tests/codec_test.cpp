@@ -105,10 +105,17 @@ TEST(DecodeTextTest, WorkedExamples) {
 // The decoder copies plain text eight bytes at a time up to the next "<":
 // an escape, and a "<" that begins none, at every position of texts that
 // end within or just past such a piece.
-TEST(DecodeTextTest, FindsEscapesAtEveryPositionOfShortTexts) {
+// Texts of up to 20 bytes, and texts about the 16 and 64 bytes that the
+// copy takes at a time, which an escape in the last byte of a step, or
+// just past one, must not slip through.
+TEST(DecodeTextTest, FindsEscapesAtEveryPosition) {
   const CodecCase marks[] = {{"\t", "<9>"}, {"<", "<"}, {"<1", "<1"}, {"\xa0", "<160>"}};
+  std::vector<size_t> sizes;
+  for (size_t size = 0; size <= 20; ++size) sizes.push_back(size);
+  for (size_t size = 60; size <= 70; ++size) sizes.push_back(size);
+  for (size_t size = 124; size <= 134; ++size) sizes.push_back(size);
   for (const CodecCase& mark : marks) {
-    for (size_t size = 0; size <= 20; ++size) {
+    for (size_t size : sizes) {
       for (size_t at = 0; at <= size; ++at) {
         const std::string text = std::string(at, 'a') + mark.text + std::string(size - at, 'b');
         const std::string entry = std::string(at, 'a') + mark.entry + std::string(size - at, 'b');
@@ -126,14 +133,18 @@ TEST(DecodeTextTest, UndoesEncodeForEveryByte) {
 
 // Random text over the bytes escapes are made of, plus a few others, with
 // a bias towards escape-like runs.
-std::string RandomEscapeText(std::mt19937& rng, size_t length) {
+// With `plain` above 0, runs of up to that many plain bytes come between
+// the others.
+std::string RandomEscapeText(std::mt19937& rng, size_t length, size_t plain = 0) {
   static const std::string alphabet = "<<<<>>>0123456789012345655x\x01";
   static const std::string pieces[] = {"<60>", "<62>", "<48>",  "<53>", "<57>", "<6",
                                        "<2",   "<1",   "0>",    "2>",   "5>",   "7>",
                                        "<",    ">",    "<255>", "<0>",  "<10>"};
   std::string text;
   while (text.size() < length) {
-    if (rng() % 2) {
+    if (plain > 0 && rng() % 2) {
+      text.append(rng() % (plain + 1), 'p');
+    } else if (rng() % 2) {
       text += alphabet[rng() % alphabet.size()];
     } else {
       text += pieces[rng() % std::size(pieces)];
@@ -143,21 +154,52 @@ std::string RandomEscapeText(std::mt19937& rng, size_t length) {
 }
 
 // The fast decoder must agree with the literal sweep on every random text:
-// short ones, and ones long enough for runs of escape bytes of over 32
-// bytes, which the decoder sweeps another way than the short ones.
+// short ones, ones long enough for runs of escape bytes of over 32 bytes,
+// which the decoder sweeps another way than the short ones, and ones whose
+// escapes lie apart, far enough for the copy's longer steps. Where no "<"
+// is followed by a digit, the text is its own decoding.
 TEST(DecodeTextTest, MatchesLiteralSweepOnRandomText) {
   const struct {
     size_t min_length, max_length;
     int rounds;
-  } sizes[] = {{0, 23, 20000}, {33, 100, 5000}};
+    size_t plain;
+  } sizes[] = {{0, 23, 20000, 0}, {33, 100, 5000, 0}, {64, 400, 5000, 150}};
   std::mt19937 rng(20261222);
   for (const auto& size : sizes) {
     for (int round = 0; round < size.rounds; ++round) {
       const size_t length = size.min_length + rng() % (size.max_length - size.min_length + 1);
-      const std::string text = RandomEscapeText(rng, length);
-      ASSERT_EQ(DecodeText(text), DecodeSweepLiteral(text)) << text;
+      const std::string text = RandomEscapeText(rng, length, size.plain);
+      const std::string decoded = DecodeText(text);
+      ASSERT_EQ(decoded, DecodeSweepLiteral(text)) << text;
+      if (!MayHoldEscape(text)) {
+        ASSERT_EQ(decoded, text) << text;
+      }
     }
   }
+}
+
+TEST(MayHoldEscapeTest, OnlyWhereALessThanSignIsFollowedByADigit) {
+  const struct {
+    std::string text;
+    bool may;
+  } cases[] = {
+      {"", false},
+      {"plain text", false},
+      {"<", false},
+      {"a<", false},
+      {"<a1>", false},
+      {"<>", false},
+      {"<<", false},
+      {"< 1>", false},
+      {"<\0"s, false},
+      {"<1", true},  // no escape, but the decoder is asked all the same
+      {"<9>", true},
+      {"<<60>", true},
+      {"a<b<1>", true},
+      {std::string(100, 'x') + "<" + std::string(100, 'y'), false},
+      {std::string(100, 'x') + "<" + std::string(100, 'y') + "<0", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MayHoldEscape(c.text), c.may) << c.text;
 }
 
 // An escape of every value that a decoded digit completes, on its own and

@@ -218,6 +218,14 @@ TEST_F(TblFormatTest, SaveWritesCountOffsetsAndDecodedEntries) {
       {"escape of byte 1", {"<1>"}, Hex("01 00 04 00 01")},
       {"escapes count decoded", {"<13><10>", "x"}, Hex("02 00 06 00 08 00 0D 0A 78")},
       {"escape text left by a first decoding", {"<49>"}, Hex("01 00 04 00 31")},
+      // Entries in which no escape can begin are taken as they stand.
+      {"a \"<\" before no digit",
+       {"a<b", "<", "<>"},
+       Hex("03 00 08 00 0B 00 0C 00 61 3C 62 3C 3C 3E")},
+      {"a \"<\" before a digit, no escape",
+       {"<1", "x<2x"},
+       Hex("02 00 06 00 08 00 3C 31 78 3C 32 78")},
+      {"escape text after plain entries", {"ab", "c<7>"}, Hex("02 00 06 00 08 00 61 62 63 07")},
       {"NUL bytes", {"\0"s, "a\0"s}, Hex("02 00 06 00 07 00 00 61 00")},
       // Written, though the reader refuses them (codes 2 and 3).
       {"empty entry before the last", {"a", "", "b"}, Hex("03 00 08 00 09 00 09 00 61 62")},

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace strforge {
 namespace {
 
@@ -260,14 +264,50 @@ std::string EncodeText(std::string_view entry) {
 
 namespace {
 
-// Copies the bytes from *p up to the next "<" or the end to *o, eight at a
-// time where eight are left (the output has room for them: decoding never
-// lengthens, so it is never ahead of the input). True when a "<" stops it.
+#if defined(__SSE2__)
+// Copies the 16 * n bytes at `in` to `out` and gives one bit for each "<"
+// among them, byte i at bit i.
+template <int n>
+inline uint64_t CopyLanesToEscape(const char* in, char* out) {
+  const __m128i less = _mm_set1_epi8('<');
+  uint64_t found = 0;
+  for (int k = 0; k < n; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), v);
+    const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, less)));
+    found |= uint64_t{bits} << (16 * k);
+  }
+  return found;
+}
+
+// CopyToEscape's steps of 64 bytes, then of 16, while so many are left;
+// true at a "<", with *p and *o moved to it.
+template <int n>
+inline bool CopyStepsToEscape(const char** p, const char* end, char** o) {
+  while (end - *p >= 16 * n) {
+    const uint64_t at = CopyLanesToEscape<n>(*p, *o);
+    const size_t plain = at != 0 ? static_cast<size_t>(std::countr_zero(at)) : 16 * n;
+    *p += plain;
+    *o += plain;
+    if (at != 0) return true;
+  }
+  return false;
+}
+#endif
+
+// Copies the bytes from *p up to the next "<" or the end to *o, many at a
+// time where so many are left (the output has room for them: decoding
+// never lengthens, so it is never ahead of the input). True when a "<"
+// stops it. Most runs between escapes are shorter than 64 bytes: the first
+// step of 64 then finds the "<", and the jump out of the loop is foreseen.
 inline bool CopyToEscape(const char** p, const char* end, char** o) {
   constexpr uint64_t kOnes = 0x0101010101010101;
   constexpr uint64_t kHighs = 0x8080808080808080;
+  if (*p < end && **p == '<') return true;  // escapes often come in a row
+#if defined(__SSE2__)
+  if (CopyStepsToEscape<4>(p, end, o) || CopyStepsToEscape<1>(p, end, o)) return true;
+#endif
   const char* in = *p;
-  if (in < end && *in == '<') return true;  // escapes often come in a row
   char* out = *o;
   bool found = false;
   if constexpr (std::endian::native == std::endian::little) {
@@ -329,6 +369,15 @@ char* DecodeTextAt(std::string_view text, char* o) {
     }
   }
   return o;
+}
+
+bool MayHoldEscape(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p))))) {
+    if (++p < end && static_cast<unsigned char>(*p) - unsigned{'0'} <= 9) return true;
+  }
+  return false;
 }
 
 std::string DecodeText(std::string_view text) {

@@ -30,6 +30,10 @@ std::string DecodeText(std::string_view text);
 // (decoding never lengthens), and returns the end of the entry.
 char* DecodeTextAt(std::string_view text, char* out);
 
+// False only where DecodeText(text) is text itself: no "<" in it is
+// followed by a digit, so no escape begins anywhere.
+bool MayHoldEscape(std::string_view text);
+
 // The value of the escape starting at text[0], or -1 when text does not
 // start with one. *length receives its length in bytes.
 int ParseEscape(std::string_view text, size_t* length);

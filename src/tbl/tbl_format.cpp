@@ -194,8 +194,15 @@ std::string TTblFile::EncodeTbl(const std::string& path) {
       counted += length;
     } else {
       const size_t at = bytes.size();
-      bytes.resize(at + Items[i].size());
-      bytes.resize(DecodeTextAt(Items[i], bytes.data() + at) - bytes.data());
+      const std::string& item = Items[i];
+      // An entry read from a .txt has been decoded once already: mostly
+      // there is nothing left to decode, and it is taken as it stands.
+      if (MayHoldEscape(item)) {
+        bytes.resize(at + item.size());
+        bytes.resize(DecodeTextAt(item, bytes.data() + at) - bytes.data());
+      } else {
+        bytes += item;
+      }
       length = bytes.size() - at;
     }
     // Offsets are 16-bit: every entry must begin by byte 65535, and the

@@ -88,7 +88,10 @@ bool PageTextStreams(std::string_view raw, std::string_view head) {
 }  // namespace
 
 std::vector<std::string_view> SplitTxtLines(std::string_view text, TxtFindings* findings) {
+  // Room for a line of every 32 bytes at first, so that a table of a few
+  // KB makes its list once instead of growing it five or six times.
   std::vector<std::string_view> lines;
+  lines.reserve(std::min(kTblMostEntries, text.size() / 32 + 1));
   const char* begin = text.data();
   const char* p = begin;
   const char* end = p + text.size();
