@@ -95,8 +95,9 @@ class PreparedFiles {
   bool Over();
   // Whether any save was ever set out to be prepared.
   bool Begun();
-  // Prepares no more, discards every prepared file and waits until the
-  // writes under way are discarded too: their space is free then.
+  // Prepares no more, discards every prepared file, closes the files
+  // replaced, and waits until the writes under way are discarded too:
+  // their space is free then.
   void Stop();
   // Closes `fd`, the last descriptor of a file just replaced, on a thread
   // that prepares (the file's space is freed with it) while it prepares;

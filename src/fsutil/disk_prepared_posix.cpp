@@ -240,7 +240,6 @@ void PreparedFiles::Stop() {
   std::unique_lock<std::mutex> lock(mutex_);
   StopLocked();
   written_.wait(lock, [&] { return writing_ == 0; });
-  CloseAll(replaced_);
 }
 
 void PreparedFiles::CloseReplaced(int fd) {
@@ -266,6 +265,8 @@ std::vector<PreparedFiles::File>::iterator PreparedFiles::Find(const std::string
 void PreparedFiles::StopLocked() {
   stopped_ = true;
   if (writing_ == 0) over_.store(true);
+  // The files replaced go too: their room is the batch's again.
+  CloseAll(replaced_);
   for (const File& file : files_) Drop(file);
   files_.clear();
   named_ = 0;

@@ -125,9 +125,11 @@ class InterruptedSaveTest(Case):
                 os.rename(self.p("moved"), self.p("out"))
 
     def test_a_batch_stops_at_the_file_it_was_saving(self):
-        # Threads read ahead while the second file is renamed into place: the
-        # signal must still wait for that step, which only the thread that
-        # saves holds off.
+        # Threads read ahead, and write the later files beside their old
+        # ones, while the first file is renamed into place: the signal must
+        # still wait for that step, which only the thread that saves holds
+        # off. The first rename of the run is the first file's, whichever
+        # temporary file a thread made for it.
         for i in range(1, 5):
             self.tree.write(f"in/{i}.tbl", TABLE)
             self.tree.write(f"out/{i}.tbl.txt", OLD)
@@ -136,14 +138,11 @@ class InterruptedSaveTest(Case):
             with self.subTest(signal=number.name):
                 for i in range(1, 5):
                     self.tree.write(f"out/{i}.tbl.txt", OLD)
-                # The second temporary file of the run.
                 result = self.interrupt(("/e", self.p("in") + "/*.tbl", self.p("out")),
-                                        "hold_rename", "*/.strforge-*-1.tmp", [number])
-                first = (self.p("in/1.tbl"), self.p("out/1.tbl.txt"))
-                self.assertEndedBy(result, number, lines(loaded(first[0]), exported(*first),
-                                                         loaded(self.p("in/2.tbl"))))
+                                        "hold_rename", "*/.strforge-*.tmp", [number])
+                self.assertEndedBy(result, number, lines(loaded(self.p("in/1.tbl"))))
                 expected = dict(before)
-                expected["out/1.tbl.txt"] = expected["out/2.tbl.txt"] = file_entry(TEXT)
+                expected["out/1.tbl.txt"] = file_entry(TEXT)
                 self.assertTreeIs(expected)
 
     def test_an_overwrite_in_place_is_completed(self):
