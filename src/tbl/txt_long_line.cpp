@@ -34,9 +34,9 @@ void TxtLongLine::Add(std::string_view text) {
   }
   tail_.append(text.substr(text.size() - std::min<size_t>(text.size(), 2)));
   tail_.erase(0, tail_.size() - std::min<size_t>(tail_.size(), 2));
-  std::string entry;
-  decode_.Add(text, &entry);
-  TakeEntry(entry);
+  piece_.clear();
+  decode_.Add(text, &piece_);
+  TakeEntry(piece_);
 }
 
 void TxtLongLine::End() {
@@ -81,7 +81,8 @@ void TxtLongLine::TakeEntry(std::string_view entry) {
   }
   // The first "<" that begins an escape, among those whose escape the
   // bytes so far settle; those of the last few wait for more.
-  std::string seen = before_;
+  std::string& seen = seen_;
+  seen.assign(before_);
   seen.append(entry);
   for (size_t at = seen.find('<'); at != std::string::npos && at + kLongestEscape <= seen.size();
        at = seen.find('<', at + 1)) {
@@ -99,7 +100,7 @@ void TxtLongLine::TakeEntry(std::string_view entry) {
     more_before_ = true;
     seen.erase(0, seen.size() - keep);
   }
-  before_ = std::move(seen);
+  before_.assign(seen);
 }
 
 std::string TxtLongLine::Entry() {

@@ -37,6 +37,10 @@ class TxtLongLine {
   std::string tail_;  // the last two bytes of the text, for EF BF BD across pieces
   DecodePieces decode_;
   DecodePieces save_decode_;
+  // Buffers used again for each piece, so that a long line does not make
+  // and let go of one a piece.
+  std::string piece_;
+  std::string seen_;
   std::string entry_;  // the entry so far, while it may fit
   std::string decoded_;
   uint64_t saved_length_ = 0;
@@ -49,7 +53,6 @@ class TxtLongLine {
   bool found_ = false;
   std::string after_;  // from the escape text on
   size_t escape_length_ = 0;
-  bool more_after_ = false;
 };
 
 }  // namespace strforge
