@@ -46,8 +46,8 @@ class Prefetch {
   using Prepare = std::function<std::unique_ptr<Result>(size_t index)>;
 
   Prefetch(size_t count, size_t threads, size_t window, Prepare prepare)
-      : count_(count), window_(window), prepare_(std::move(prepare)), slots_(window),
-        spent_(threads) {
+      : count_(count), window_(window), prepare_(std::move(prepare)),
+        consumer_helps_(threads <= kMostWorkersHelped), slots_(window), spent_(threads) {
     if (window_ == 0) return;
     UninterruptedThreadsStart quiet;  // an interruption is for the thread that saves
     for (size_t w = 0; w < threads; ++w) {
@@ -151,8 +151,10 @@ class Prefetch {
 
   // Waits until the slot holds the result for `index`, or the work done
   // early stops (false). Meanwhile the consumer prepares a later result
-  // itself where one is still to start: with one worker or two, it would
-  // otherwise leave its CPU idle. A result is often a few microseconds
+  // itself where one is still to start: with few workers, it would
+  // otherwise leave its CPU idle. With five, their results come faster
+  // than it saves them, and a preparation of its own only holds up the
+  // saves (bench/README.md has the figures). A result is often a few microseconds
   // away: the consumer looks again for a while before it sleeps, which
   // saves the two system calls of a sleep and its wake-up, each worth more
   // than that wait (bench/README.md has the figures).
@@ -164,7 +166,7 @@ class Prefetch {
       if (slot.ready.load(std::memory_order_acquire) == mark) return true;
       if (stopping_.load()) return false;
       size_t ahead = 0;
-      if (ClaimAhead(&ahead)) {
+      if (consumer_helps_ && ClaimAhead(&ahead)) {
         Make(ahead, kNoMaker);
         until = std::chrono::steady_clock::now() + kLookAgainFor;
       } else if (looks % 64 == 63 && std::chrono::steady_clock::now() >= until) {
@@ -289,10 +291,12 @@ class Prefetch {
   }
 
   static constexpr std::chrono::microseconds kLookAgainFor{50};
+  static constexpr size_t kMostWorkersHelped = 4;
 
   const size_t count_;
   const size_t window_;
   const Prepare prepare_;
+  const bool consumer_helps_;
 
   std::atomic<size_t> next_{0};   // the next index to start
   std::atomic<size_t> taken_{0};  // every index below it is the consumer's now
