@@ -76,13 +76,12 @@ class Prefetch {
     size_t next = next_.load();
     while (next <= index && !next_.compare_exchange_weak(next, index + 1)) {
     }
-    if (next > index && !stopping_.load()) {
+    if (stopping_.load()) return StopAndGiveNothing();
+    if (next > index) {
       Slot& slot = slots_[index % window_];
       if (!WaitFor(index)) return StopAndGiveNothing();
       result = std::move(slot.result);
       maker_ = slot.maker;
-    } else if (stopping_.load()) {
-      return StopAndGiveNothing();
     }
     // Otherwise no worker got this far: it is the consumer's.
     taken_.store(index + 1);
@@ -122,14 +121,9 @@ class Prefetch {
     std::vector<std::thread> threads;
     threads.swap(threads_);
     for (std::thread& thread : threads) thread.join();
-    std::vector<std::unique_ptr<Result>> held;
-    for (Slot& slot : slots_) held.push_back(std::move(slot.result));
-    for (Spent& spent : spent_) {
-      std::lock_guard<std::mutex> lock(spent.mutex);
-      held.insert(held.end(), std::make_move_iterator(spent.results.begin()),
-                  std::make_move_iterator(spent.results.end()));
-      spent.results.clear();
-    }
+    // Every worker has ended: what they held is the consumer's to free.
+    for (Slot& slot : slots_) slot.result.reset();
+    for (Spent& spent : spent_) spent.results.clear();
     return !threads.empty();
   }
 
