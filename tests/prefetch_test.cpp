@@ -211,6 +211,9 @@ TEST(PrefetchTest, StopFreesWhatIsHeldAndSaysWhetherThereWasAny) {
   std::atomic<int> alive{0};
   Prefetch<Held> prefetch(100, 2, 8, [&](size_t) { return std::make_unique<Held>(alive); });
   prefetch.Recycle(prefetch.Take(0));
+  // Results are held when it stops.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (alive < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   EXPECT_TRUE(prefetch.Stop());
   EXPECT_EQ(alive.load(), 0);
   EXPECT_EQ(prefetch.Take(1), nullptr);
