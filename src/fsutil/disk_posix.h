@@ -117,6 +117,7 @@ class PreparedFiles {
   static void Drop(const File& file);
   std::vector<File>::iterator Find(const std::string& path);
   void StopLocked();
+  void MarkOverLocked();
   static void CloseAll(std::vector<int>& fds);
   // Under the lock, after named_ or naming_ changed.
   void Mirror();

@@ -141,7 +141,6 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
   std::lock_guard<std::mutex> lock(mutex_);
   if (met_file) met_file_ = true;
   --writing_;
-  if (stopped_ && writing_ == 0) over_.store(true);
   const auto naming = std::find(naming_.begin(), naming_.end(), number);
   if (naming != naming_.end()) {
     naming_.erase(naming);
@@ -151,6 +150,7 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
   if (stopped_ || fd < 0 || dropped || Find(path) != files_.end()) {
     Mirror();
     if (fd >= 0) Drop({0, path, fd, named, temp, made});
+    MarkOverLocked();
     if (writing_ == 0) written_.notify_all();
     return nullptr;
   }
@@ -264,13 +264,19 @@ std::vector<PreparedFiles::File>::iterator PreparedFiles::Find(const std::string
 
 void PreparedFiles::StopLocked() {
   stopped_ = true;
-  if (writing_ == 0) over_.store(true);
   // The files replaced go too: their room is the batch's again.
   CloseAll(replaced_);
   for (const File& file : files_) Drop(file);
   files_.clear();
   named_ = 0;
   Mirror();
+  MarkOverLocked();
+}
+
+// Only once the last prepared file is closed: a save that sees Over() and
+// then finds no room fails for want of its own, and is not made again.
+void PreparedFiles::MarkOverLocked() {
+  if (stopped_ && writing_ == 0) over_.store(true);
 }
 
 }  // namespace strforge::posix

@@ -268,7 +268,7 @@ class Case(unittest.TestCase):
         or the mask matched nothing), and only diagnostics on standard
         error."""
         got, out, err = result
-        self.assertEqual(out, stdout)
+        self.assertEqual(out, stdout, err)  # standard error tells why
         self.assertEqual(got, code, err)
         self.assertRegex(err, DIAGNOSTICS)
 
@@ -276,7 +276,7 @@ class Case(unittest.TestCase):
         """Exit code 1, the report as the last thing on standard error, and
         the given standard output before it."""
         code, out, err = result
-        self.assertEqual(out, stdout)
+        self.assertEqual(out, stdout, err)
         self.assertEqual(code, 1, err)
         match = REPORT.match(err)
         self.assertTrue(match, err)
