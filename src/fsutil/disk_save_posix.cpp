@@ -111,6 +111,8 @@ class Handle : public SaveHandle {
     }
   }
 
+  void Made(const FileId& id) { SetMade(id); }
+
   void OwnDescriptor(int descriptor, const struct stat& found_st) {
     found = save::Found::kOwnDescriptor;
     own = descriptor;
@@ -349,6 +351,7 @@ bool Replace(Handle* h, SysError* error) {
   const At to = AtOf(h->target);
   if (closed && renameat(from_dir, from.name, to.dir, to.name) == 0) {
     KeepNamedEarly(std::exchange(file.named, -1));
+    h->Made(IdOf(file.made));
     return true;
   }
   *error = closed ? errno : reason;

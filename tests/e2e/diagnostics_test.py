@@ -404,6 +404,30 @@ class RefusedSaveTest(Case):
                 self.assertEqual(os.listdir(self.tree.at("out/sub")), ["a.tbl"])
                 self.assertEqual(self.tree.read("out/sub/a.tbl"), tbl(b"a"))
 
+    def test_one_name_twice_over_a_file_that_is_there(self):
+        # The first save replaces the old file, and the second finds the
+        # file that the first one made, among many other files, whether
+        # threads prepared the replacement early or not (a few runs).
+        others = [f"in/sub/o{k:03}.tbl" for k in range(60)]
+        for rel in others:
+            self.tree.write(rel, b"o")
+        self.tree.write("in/sub/a.tbl", b"a")
+        self.tree.write("in/sub/a.tbl.txt", b"b")
+        refused = WRITTEN_BEFORE.format(self.p("out/sub/a.tbl"), self.p("in/sub/a.tbl"),
+                                        self.p("in/sub/a.tbl.txt"), 6)
+        for attempt in range(5):
+            with self.subTest(attempt=attempt):
+                shutil.rmtree(self.tree.at("out"), ignore_errors=True)
+                self.tree.write("out/sub/a.tbl", b"old")
+                for rel in others:
+                    self.tree.write("out/" + rel[3:], b"old")
+                rc, out, err = self.run_tool("/i", self.rel("in/*"), "out")
+                self.assertEqual(rc, 1, err)
+                self.assertIn(refused, self.diagnostics(err, rc))
+                self.assertEqual(self.tree.read("out/sub/a.tbl"), tbl(b"a"))
+                self.assertEqual(sorted(os.listdir(self.tree.at("out/sub"))),
+                                 sorted(["a.tbl"] + [rel[7:] for rel in others]))
+
 
 class WarningTest(Case):
     """Warnings change nothing else: the same report lines, the same files,
