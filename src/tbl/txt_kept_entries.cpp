@@ -32,11 +32,17 @@ std::string EntryStandIn(std::string_view entry) {
   return entry.empty() ? "" : "x";
 }
 
-void TxtKeptEntries::Add(std::string entry) {
+void TxtKeptEntries::AddLine(std::string_view line) {
+  entry_.resize(line.size());
+  entry_.resize(static_cast<size_t>(DecodeTextAt(line, entry_.data()) - entry_.data()));
+  Add(entry_);
+}
+
+void TxtKeptEntries::Add(std::string_view entry) {
   const uint64_t length = SavedLength(entry);
   if (saved_ <= kLastOffset) {
     saved_ += length;
-    entries_.push_back(std::move(entry));
+    entries_.emplace_back(entry);
   } else {
     AddCounted(EntryStandIn(entry), length);
   }

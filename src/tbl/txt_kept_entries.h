@@ -29,8 +29,10 @@ class TxtKeptEntries {
   TxtKeptEntries(std::vector<std::string>* entries, TxtFindings* findings)
       : entries_(*entries), findings_(*findings) {}
 
+  // The entry of the next line, which this decodes.
+  void AddLine(std::string_view line);
   // The next entry, decoded once.
-  void Add(std::string entry);
+  void Add(std::string_view entry);
   // The next entry, which is too long for any table: the save gives it
   // `saved_length` bytes, and `stand_in` stands for its text.
   void AddCounted(std::string stand_in, uint64_t saved_length);
@@ -42,6 +44,10 @@ class TxtKeptEntries {
   std::vector<std::string>& entries_;
   TxtFindings& findings_;
   uint64_t saved_ = 0;  // the bytes the save gives the entries so far
+  // Buffers used again for each entry: under AddressSanitizer, one made
+  // and let go for each line held 200 MB of lines of 10 KB in its
+  // quarantine.
+  std::string entry_;
   std::string decoded_;
 };
 

@@ -163,7 +163,7 @@ void TxtLinesPast::EndLine(std::string_view line) {
     EndLongLine(line);
   } else {
     if (entries_ && index < kTblMostEntries) {
-      entries_->Add(DecodeText(line));
+      entries_->AddLine(line);
     } else {
       NotePastLine(line, index, &pending_empty_, &findings_);
     }
@@ -186,7 +186,7 @@ void TxtLinesPast::EndLongLine(std::string_view line) {
     if (long_->Overlong()) {
       entries_->AddCounted(std::move(entry), long_->SavedLength());
     } else {
-      entries_->Add(std::move(entry));
+      entries_->Add(entry);
     }
   } else {
     NotePastEntry(&entry, false, index, &pending_empty_, &findings_);
