@@ -5,6 +5,7 @@
 // temporary name until its turn. Only POSIX prepares saves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -158,6 +159,49 @@ TEST(NamedEarlyTest, AReplacementNotUsedLeavesNoTemporary) {
       EXPECT_EQ(ReadFile(old), "old bytes");
     }
   }
+}
+
+TEST(NamedEarlyTest, ManyFilesHeldAtOnceEachGoToTheirOwnSave) {
+  // More saves prepared than a batch reads ahead, new names and old files
+  // in turn, each with bytes of its own: every save made finds its own
+  // bytes, and every one dropped leaves what stood there before.
+  if (!PosixFileSystem()) GTEST_SKIP() << "no prepared saves here";
+  TempDir dir;
+  std::unique_ptr<Disk> disk = NewRealDisk();
+  const int kFiles = 300;
+  auto path = [&](int k) { return dir / ("f" + std::to_string(k)); };
+  auto bytes = [](int k) { return "new bytes of " + std::to_string(k); };
+  for (int k = 1; k < kFiles; k += 2) WriteFile(path(k), "old");
+  std::vector<std::unique_ptr<PreparedSave>> prepared(kFiles);
+  std::thread([&] {
+    for (int k = 0; k < kFiles; ++k) {
+      prepared[k] = disk->PrepareSave(path(k), bytes(k), /*name_now=*/true);
+    }
+  }).join();
+  for (int k = 0; k < kFiles; ++k) {
+    SCOPED_TRACE(k);
+    if (k % 4 >= 2) {
+      prepared[k].reset();  // never saved
+      continue;
+    }
+    SysError error = 0;
+    std::unique_ptr<SaveHandle> handle =
+        disk->ExamineDestination(path(k), SaveAccess::Write, &error, prepared[k].get());
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(disk->Save(*handle, bytes(k), &error));
+  }
+  prepared.clear();
+  std::vector<std::string> expected;
+  for (int k = 0; k < kFiles; ++k) {
+    SCOPED_TRACE(k);
+    const bool saved = k % 4 < 2, old = k % 2 == 1;
+    if (saved || old) expected.push_back("f" + std::to_string(k));
+    if (saved || old) {
+      EXPECT_EQ(ReadFile(path(k)), saved ? bytes(k) : "old");
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dir.Names(), expected);
 }
 
 TEST(NamedEarlyTest, AnEarlierSaveToAnotherNameOfTheFileGoesFirst) {

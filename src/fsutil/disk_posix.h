@@ -63,11 +63,15 @@ struct PreparedFile {
 };
 
 // The saves prepared early: unnamed files that hold the bytes of a later
-// save, each with its path and the serial number that its ticket carries.
-// Threads that read early add to them; the thread that saves takes them
-// in order, or stops it all.
+// save, each held for its ticket. Threads that read early add to them; the
+// thread that saves takes them in order, or stops it all. No lock is taken
+// on the way of a file: each file held sits in a slot of its own, which
+// its save, its ticket or a stop empties, whichever comes first.
 class PreparedFiles {
  public:
+  PreparedFiles() {
+    for (auto& fd : replaced_) fd.store(-1);
+  }
   ~PreparedFiles() { Stop(); }
 
   // Writes the bytes for `path` into an unnamed file in its directory,
@@ -85,11 +89,13 @@ class PreparedFiles {
   // Where a file named early for a later save is the file `id` (another
   // name of it, on a file system that folds case or behind a link), it
   // gives the name up again and waits unnamed for its own save: true then.
+  // On the thread that saves.
   bool Unname(const FileId& id);
   // Whether any file is named early now, or may be being named.
   bool AnyNamed();
-  // Discards the prepared file with this serial number, if still here.
-  void Discard(uint64_t serial);
+  // Discards the file held in `slot` for the ticket of `tag`, if it is
+  // still there.
+  void Discard(size_t slot, uint64_t tag);
   // True once preparing has stopped and the last write under way has been
   // discarded: from then on, no prepared file takes any space.
   bool Over();
@@ -97,53 +103,59 @@ class PreparedFiles {
   bool Begun();
   // Prepares no more, discards every prepared file, closes the files
   // replaced, and waits until the writes under way are discarded too:
-  // their space is free then.
+  // their space is free then. On the thread that saves.
   void Stop();
   // Closes `fd`, the last descriptor of a file just replaced, on a thread
   // that prepares (the file's space is freed with it) while it prepares;
-  // at once where none does.
+  // at once where none does. On the thread that saves.
   void CloseReplaced(int fd);
 
  private:
-  struct File {
-    uint64_t serial;
-    std::string path;
-    int fd;
-    int named = -1;  // its number among the files named early, or -1
-    std::string temp;  // the temporary name of a file to replace one, or ""
-    struct stat made = {};
-  };
-  // Closes the file, removing the name it was given early.
-  static void Drop(const File& file);
-  std::vector<File>::iterator Find(const std::string& path);
-  void StopLocked();
-  void MarkOverLocked();
-  static void CloseAll(std::vector<int>& fds);
-  // Under the lock, after named_ or naming_ changed.
-  void Mirror();
-
+  // How many files may be held at once: more than the batch reads ahead.
+  static constexpr size_t kSlots = 128;
+  // How many threads may be naming a file early at once.
+  static constexpr size_t kNamers = 64;
   // How many replaced files may wait for a thread that prepares to close them.
   static constexpr size_t kReplacedKept = 16;
 
-  std::mutex mutex_;
-  std::condition_variable written_;  // writing_ came down to 0
-  std::vector<File> files_;
-  size_t writing_ = 0;
-  size_t named_ = 0;  // how many of files_ were named early
-  uint64_t serial_ = 0;
-  bool begun_ = false;
-  bool stopped_ = false;
-  bool met_file_ = false;  // a file to be named early found its name taken
-  uint64_t prepares_ = 0;  // how many were begun
-  // The numbers of those under way that may name their file early, and
-  // their end.
-  std::vector<uint64_t> naming_;
-  std::condition_variable naming_done_;
-  std::vector<int> replaced_;  // descriptors for CloseReplaced
-  // named_ and the size of naming_, for a look without the lock: 0 where
-  // no file is named at a save's path, nor may be being named there.
+  // What a slot holds: 0 where it is free, kBusy while the thread that
+  // saves looks at its file, else the file's descriptor, its number among
+  // the files named early and its ticket's tag in one word.
+  static constexpr uint64_t kBusy = ~uint64_t{0};
+
+  // Prepares no more and discards every file held: on any thread.
+  void StopHere();
+  // Empties `slot` and discards its file (only one of `tag`, if given);
+  // false where it held none.
+  bool DropSlot(size_t slot, const uint64_t* tag);
+  // Takes the file out of `slot` for the thread that saves to look at
+  // (the slot is kBusy then), or 0 where it holds none.
+  uint64_t Borrow(size_t slot);
+  void CloseAllReplaced();
+  // A prepare is over: the last one after a stop marks it all over.
+  void EndWrite();
+  // Closes the file held as `word`, removing the name it was given early.
+  static void Drop(uint64_t word);
+  // A slot for a number being named, or -1 where all are taken.
+  int BeginNaming(uint64_t number);
+  void EndNaming(int namer);
+
+  std::atomic<uint64_t> slots_[kSlots] = {};
+  std::atomic<uint64_t> naming_[kNamers] = {};  // the numbers of prepares naming a file
+  std::atomic<int> replaced_[kReplacedKept];    // descriptors for CloseReplaced, or -1
+  std::atomic<size_t> writing_{0};              // prepares under way
+  std::atomic<uint64_t> prepares_{0};           // how many were begun
+  std::atomic<bool> begun_{false};
+  std::atomic<bool> stopped_{false};
+  std::atomic<bool> met_file_{false};  // a file to be named early found its name taken
+  // How many files held are named early at a save's path, and how many
+  // prepares are naming one: 0 where no file is named at a save's path,
+  // nor may be being named there.
   std::atomic<size_t> at_paths_{0};
   std::atomic<bool> over_{false};  // what Over() tells: stopped_, and writing_ 0
+  // Only for Stop to wait on the last write under way.
+  std::mutex mutex_;
+  std::condition_variable written_;
 };
 
 // The saves of one disk: what they set out to overwrite, whether linking

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <iterator>
+#include <thread>
 #include <utility>
 
 #include "fsutil/directories_posix.h"
@@ -49,19 +52,55 @@ int NameTemporary(int fd, const std::string& path, const struct stat& old, std::
   return -1;
 }
 
+// A file held in a slot: its descriptor, its number among the files named
+// early (or -1), whether it waits under a temporary name to replace an old
+// file, and the tag of its ticket, all in the slot's one word, which is
+// never 0 nor kBusy.
+struct Held {
+  int fd = -1;
+  int named = -1;
+  bool replaces = false;
+  uint64_t tag = 0;
+};
+
+constexpr uint64_t kTagMask = (uint64_t{1} << 22) - 1;
+
+uint64_t Pack(const Held& held) {
+  return uint64_t{static_cast<uint32_t>(held.fd)} << 32 | (held.tag & kTagMask) << 10 |
+         uint64_t{static_cast<uint32_t>(held.named + 1)} << 2 | (held.replaces ? 2 : 0) | 1;
+}
+
+Held Unpack(uint64_t word) {
+  return {static_cast<int>(word >> 32), static_cast<int>((word >> 2) & 0xff) - 1,
+          (word & 2) != 0, (word >> 10) & kTagMask};
+}
+static_assert(kNamedEarlyLimit < 0xff);
+
+// Named early at its save's own path: what Unname looks for.
+bool AtPath(const Held& held) { return held.named >= 0 && !held.replaces; }
+
 class Ticket : public PreparedSave {
  public:
-  Ticket(PreparedFiles& files, uint64_t number) : serial(number), files_(files) {}
+  Ticket(PreparedFiles& files, size_t held_in, uint64_t held_tag, std::string for_path,
+         std::string temp_name, const struct stat& made_as)
+      : slot(held_in), tag(held_tag), path(std::move(for_path)), temp(std::move(temp_name)),
+        made(made_as), files_(files) {}
   ~Ticket() override {
-    if (!taken) files_.Discard(serial);
+    if (!taken) files_.Discard(slot, tag);
   }
   bool Of(const PreparedFiles& files) const { return &files == &files_; }
 
-  const uint64_t serial;
-  // Set once its save took the file: nothing is left to discard then. The
-  // path goes with the ticket, on the thread that allocated it.
+  // Where the file is held, and the tag that tells it from a later file
+  // held there once a stop emptied the slot.
+  const size_t slot;
+  const uint64_t tag;
+  const std::string path;
+  // The temporary name of a file to replace an old one, or "", and the
+  // file as it was made.
+  std::string temp;
+  const struct stat made;
+  // Set once its save took the file: nothing is left to discard then.
   bool taken = false;
-  std::string path;
 
  private:
   PreparedFiles& files_;
@@ -71,29 +110,31 @@ class Ticket : public PreparedSave {
 
 std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
                                                      std::string_view bytes, bool name_now) {
-  bool look = true;
-  uint64_t number = 0;
-  std::vector<int> replaced;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    replaced.swap(replaced_);
-    if (stopped_ || Find(path) != files_.end()) {
-      CloseAll(replaced);
-      return nullptr;
-    }
-    ++writing_;
-    begun_ = true;
-    number = ++prepares_;
-    // A file to be named needs no look first: the link fails where
-    // anything stands there. The look of a missing name takes the lock of
-    // its directory that the links of the other threads wait for. Once a
-    // link has met a file, the batch's destinations may exist, and bytes
-    // are written only for names that are free.
-    look = !name_now || met_file_;
-    if (!look) naming_.push_back(number);
-    Mirror();
+  CloseAllReplaced();
+  // Counted before the stop is looked at, as a stop sets it before it
+  // waits for the count: one of the two sees the other.
+  writing_.fetch_add(1);
+  if (stopped_.load()) {
+    EndWrite();
+    return nullptr;
   }
-  CloseAll(replaced);
+  begun_.store(true);
+  const uint64_t number = prepares_.fetch_add(1) + 1;
+  int namer = -1;
+  // A file is named early only while the threads naming one are few
+  // enough for Unname to wait for.
+  const auto begin_naming = [&] {
+    namer = BeginNaming(number);
+    if (namer < 0) name_now = false;
+    return namer >= 0;
+  };
+  // A file to be named needs no look first: the link fails where
+  // anything stands there. The look of a missing name takes the lock of
+  // its directory that the links of the other threads wait for. Once a
+  // link has met a file, the batch's destinations may exist, and bytes
+  // are written only for names that are free.
+  bool look = !name_now || met_file_.load();
+  if (!look && !begin_naming()) look = true;
   int fd = -1;
   bool failed = false;
   struct stat st;
@@ -105,11 +146,7 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
     replace = !free_name && name_now && Replaceable(st);
     // Only a file that may take the path is waited for by Unname: one
     // that found a file there never does.
-    if (free_name && name_now) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      naming_.push_back(number);
-      Mirror();
-    }
+    if (free_name && name_now) begin_naming();
   }
   if (free_name || replace) {
     fd = OpenUnnamedBeside(path);
@@ -128,6 +165,7 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
   int named = fd >= 0 && !failed && name_now && !replace ? NameEarly(fd, path) : -1;
   bool met_file = named < 0 && fd >= 0 && !failed && name_now && !replace && errno == EEXIST;
   if (met_file) {
+    met_file_.store(true);
     const At at = AtOf(path);
     replace = fstatat(at.dir, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && Replaceable(st);
   }
@@ -138,145 +176,177 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
     if (named < 0 && errno != 0 && errno != EEXIST) failed = true;
   }
   const bool dropped = replace ? named < 0 : met_file;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (met_file) met_file_ = true;
-  --writing_;
-  const auto naming = std::find(naming_.begin(), naming_.end(), number);
-  if (naming != naming_.end()) {
-    naming_.erase(naming);
-    naming_done_.notify_all();
+  if (failed) StopHere();
+  std::unique_ptr<PreparedSave> ticket;
+  if (fd >= 0 && !failed && !dropped && !stopped_.load()) {
+    const Held held{fd, named, replace, number & kTagMask};
+    if (AtPath(held)) at_paths_.fetch_add(1);
+    for (size_t n = 0; n < kSlots && !ticket; ++n) {
+      const size_t slot = (number + n) % kSlots;
+      uint64_t empty = 0;
+      if (!slots_[slot].compare_exchange_strong(empty, Pack(held))) continue;
+      ticket = std::make_unique<Ticket>(*this, slot, held.tag, path, std::move(temp), made);
+      fd = -1;  // the slot's now
+    }
+    if (!ticket && AtPath(held)) at_paths_.fetch_sub(1);
   }
-  if (failed) StopLocked();
-  if (stopped_ || fd < 0 || dropped || Find(path) != files_.end()) {
-    Mirror();
-    if (fd >= 0) Drop({0, path, fd, named, temp, made});
-    MarkOverLocked();
-    if (writing_ == 0) written_.notify_all();
-    return nullptr;
-  }
-  files_.push_back({++serial_, path, fd, named, std::move(temp), made});
-  if (named >= 0 && files_.back().temp.empty()) ++named_;
-  Mirror();
-  return std::make_unique<Ticket>(*this, serial_);
+  // Over only once its file is in its slot, for Unname to find.
+  EndNaming(namer);
+  // A stop that began meanwhile may have passed the slot already.
+  if (ticket && stopped_.load()) ticket.reset();
+  if (fd >= 0) Drop(Pack({fd, named, replace, 0}));
+  EndWrite();
+  return ticket;
 }
 
 PreparedFile PreparedFiles::Take(PreparedSave* ticket, const std::string& path) {
   PreparedFile taken;
   auto* mine = dynamic_cast<Ticket*>(ticket);
-  if (!mine || !mine->Of(*this)) return taken;
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto file = files_.begin(); file != files_.end(); ++file) {
-    if (file->serial != mine->serial) continue;
-    if (file->path != path) return taken;  // its own save discards it
-    taken.fd = file->fd;
-    taken.named = file->named;
-    if (taken.named >= 0 && file->temp.empty()) --named_;
-    taken.temp = std::move(file->temp);
-    taken.made = file->made;
-    mine->taken = true;
-    mine->path = std::move(file->path);
-    files_.erase(file);
-    Mirror();
-    return taken;
+  // A file prepared for another path is left for its own save to discard.
+  if (!mine || !mine->Of(*this) || mine->path != path) return taken;
+  std::atomic<uint64_t>& slot = slots_[mine->slot];
+  uint64_t word = slot.load();
+  // Only this thread marks a slot busy; a stop on another may empty it.
+  while (word != 0 && Unpack(word).tag == mine->tag && !slot.compare_exchange_weak(word, 0)) {
   }
+  if (word == 0 || Unpack(word).tag != mine->tag) return taken;
+  const Held held = Unpack(word);
+  if (AtPath(held)) at_paths_.fetch_sub(1);
+  taken.fd = held.fd;
+  taken.named = held.named;
+  taken.temp = std::move(mine->temp);
+  taken.made = mine->made;
+  mine->taken = true;
   return taken;
 }
 
 bool PreparedFiles::Unname(const FileId& id) {
   if (at_paths_.load() == 0) return false;  // the examination is past every link made
-  std::unique_lock<std::mutex> lock(mutex_);
-  // A worker lists a file it named only once the link is made: one that
-  // was being named when this was asked may be the file, and is waited for.
-  const uint64_t asked = prepares_;
+  // A prepare puts the file it named into its slot before its naming is
+  // over: one that was naming when this was asked may be the file, and is
+  // waited for.
+  const uint64_t asked = prepares_.load();
   for (;;) {
-    for (File& file : files_) {
+    // Looked at before the slots: a naming seen over has its file in one.
+    const bool naming = std::any_of(std::begin(naming_), std::end(naming_), [&](auto& n) {
+      const uint64_t number = n.load();
+      return number != 0 && number <= asked;
+    });
+    for (size_t slot = 0; slot < kSlots; ++slot) {
+      const uint64_t word = Borrow(slot);
+      if (word == 0) continue;
+      Held held = Unpack(word);
       struct stat st;
-      if (file.named < 0 || !file.temp.empty() || fstat(file.fd, &st) != 0 ||
-          !(IdOf(st) == id)) {
-        continue;
+      const bool it = AtPath(held) && fstat(held.fd, &st) == 0 && IdOf(st) == id;
+      if (it) {
+        RemoveNamedEarly(std::exchange(held.named, -1), held.fd);
+        at_paths_.fetch_sub(1);
       }
-      RemoveNamedEarly(std::exchange(file.named, -1), file.fd);
-      --named_;
-      Mirror();
-      return true;
+      slots_[slot].store(it ? Pack(held) : word);
+      if (it) return true;
     }
-    if (std::none_of(naming_.begin(), naming_.end(), [&](uint64_t n) { return n <= asked; })) {
-      return false;
-    }
-    naming_done_.wait(lock);
+    if (!naming) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
 }
 
 bool PreparedFiles::AnyNamed() { return at_paths_.load() != 0; }
 
-void PreparedFiles::Mirror() { at_paths_.store(named_ + naming_.size()); }
-
-void PreparedFiles::Drop(const File& file) {
-  if (file.fd < 0) return;  // taken by its save
-  if (file.named >= 0) RemoveNamedEarly(file.named, file.fd);
-  close(file.fd);
+uint64_t PreparedFiles::Borrow(size_t slot) {
+  uint64_t word = slots_[slot].load();
+  while (word != 0 && !slots_[slot].compare_exchange_weak(word, kBusy)) {
+  }
+  return word;
 }
 
-void PreparedFiles::Discard(uint64_t serial) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto file = files_.begin(); file != files_.end(); ++file) {
-    if (file->serial != serial) continue;
-    if (file->named >= 0 && file->temp.empty()) --named_;
-    Mirror();
-    Drop(*file);
-    files_.erase(file);
-    return;
+bool PreparedFiles::DropSlot(size_t slot, const uint64_t* tag) {
+  uint64_t word = slots_[slot].load();
+  for (;;) {
+    if (word == 0) return false;
+    if (word == kBusy) {  // Unname looks at it, and puts it back
+      std::this_thread::yield();
+      word = slots_[slot].load();
+      continue;
+    }
+    if (tag && Unpack(word).tag != *tag) return false;
+    if (slots_[slot].compare_exchange_weak(word, 0)) break;
   }
+  if (AtPath(Unpack(word))) at_paths_.fetch_sub(1);
+  Drop(word);
+  return true;
+}
+
+void PreparedFiles::Drop(uint64_t word) {
+  const Held held = Unpack(word);
+  if (held.named >= 0) RemoveNamedEarly(held.named, held.fd);
+  close(held.fd);
+}
+
+void PreparedFiles::Discard(size_t slot, uint64_t tag) { DropSlot(slot, &tag); }
+
+int PreparedFiles::BeginNaming(uint64_t number) {
+  for (size_t namer = 0; namer < kNamers; ++namer) {
+    uint64_t free = 0;
+    if (!naming_[namer].compare_exchange_strong(free, number)) continue;
+    at_paths_.fetch_add(1);
+    return static_cast<int>(namer);
+  }
+  return -1;
+}
+
+void PreparedFiles::EndNaming(int namer) {
+  if (namer < 0) return;
+  naming_[namer].store(0);
+  at_paths_.fetch_sub(1);
 }
 
 bool PreparedFiles::Over() { return over_.load(); }
 
-bool PreparedFiles::Begun() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return begun_;
-}
+bool PreparedFiles::Begun() { return begun_.load(); }
 
 void PreparedFiles::Stop() {
+  StopHere();
   std::unique_lock<std::mutex> lock(mutex_);
-  StopLocked();
-  written_.wait(lock, [&] { return writing_ == 0; });
+  written_.wait(lock, [&] { return writing_.load() == 0; });
+  // Only once the last prepared file is closed: a save that sees Over()
+  // and then finds no room fails for want of its own, and is not made again.
+  over_.store(true);
+}
+
+void PreparedFiles::StopHere() {
+  // Set before the slots are emptied: a file put into one after this
+  // sees it, and is discarded by its own prepare.
+  stopped_.store(true);
+  // The files replaced go too: their room is the batch's again.
+  CloseAllReplaced();
+  for (size_t slot = 0; slot < kSlots; ++slot) DropSlot(slot, nullptr);
+}
+
+void PreparedFiles::EndWrite() {
+  if (writing_.fetch_sub(1) != 1 || !stopped_.load()) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  over_.store(true);
+  written_.notify_all();
 }
 
 void PreparedFiles::CloseReplaced(int fd) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!stopped_ && replaced_.size() < kReplacedKept) {
-    replaced_.push_back(fd);
-    return;
+  for (auto& kept : replaced_) {
+    if (stopped_.load()) break;
+    int free = -1;
+    if (!kept.compare_exchange_strong(free, fd)) continue;
+    // A stop that began meanwhile may have passed it already.
+    if (!stopped_.load() || !kept.compare_exchange_strong(fd, -1)) return;
+    break;
   }
-  lock.unlock();
   close(fd);
 }
 
-void PreparedFiles::CloseAll(std::vector<int>& fds) {
-  for (int fd : fds) close(fd);
-  fds.clear();
-}
-
-std::vector<PreparedFiles::File>::iterator PreparedFiles::Find(const std::string& path) {
-  return std::find_if(files_.begin(), files_.end(),
-                      [&](const File& file) { return file.path == path; });
-}
-
-void PreparedFiles::StopLocked() {
-  stopped_ = true;
-  // The files replaced go too: their room is the batch's again.
-  CloseAll(replaced_);
-  for (const File& file : files_) Drop(file);
-  files_.clear();
-  named_ = 0;
-  Mirror();
-  MarkOverLocked();
-}
-
-// Only once the last prepared file is closed: a save that sees Over() and
-// then finds no room fails for want of its own, and is not made again.
-void PreparedFiles::MarkOverLocked() {
-  if (stopped_ && writing_ == 0) over_.store(true);
+void PreparedFiles::CloseAllReplaced() {
+  for (auto& kept : replaced_) {
+    if (kept.load() < 0) continue;
+    const int fd = kept.exchange(-1);
+    if (fd >= 0) close(fd);
+  }
 }
 
 }  // namespace strforge::posix
