@@ -202,6 +202,41 @@ TEST(MayHoldEscapeTest, OnlyWhereALessThanSignIsFollowedByADigit) {
   for (const auto& c : cases) EXPECT_EQ(MayHoldEscape(c.text), c.may) << c.text;
 }
 
+// The place of the first "<" before a digit, from any starting place, in
+// texts about the widths the search takes at a time (16 places, the byte
+// after the last of them read too): a "<" before each byte value around
+// "0" and "9", at every place, behind and ahead of other "<" bytes.
+TEST(FindEscapeStartTest, MatchesAPlainSearchAtEveryPlace) {
+  auto plain = [](std::string_view text, size_t from) {
+    for (size_t i = from; i + 1 < text.size(); ++i) {
+      if (text[i] == '<' && text[i + 1] >= '0' && text[i + 1] <= '9') return i;
+    }
+    return std::string_view::npos;
+  };
+  const std::string fillers[] = {"x", "<", "<<", "<x", ">", "\0"s};
+  const char afters[] = {'/', '0', '5', '9', ':', '<', '\xB0', '\0'};
+  for (size_t length : {0, 1, 2, 15, 16, 17, 18, 31, 32, 33, 34, 49, 64, 65, 80}) {
+    for (const std::string& filler : fillers) {
+      std::string base;
+      while (base.size() < length) base += filler;
+      base.resize(length);
+      for (char after : afters) {
+        for (size_t at = 0; at + 2 <= length; ++at) {
+          std::string text = base;
+          text[at] = '<';
+          text[at + 1] = after;
+          for (size_t from : {size_t{0}, at / 2, at, at + 1, length, length + 3}) {
+            ASSERT_EQ(FindEscapeStart(text, from), plain(text, from))
+                << "length " << length << ", filler \"" << filler << "\", at " << at
+                << ", after " << int(after) << ", from " << from;
+          }
+        }
+        ASSERT_EQ(FindEscapeStart(base), plain(base, 0)) << length << " " << filler;
+      }
+    }
+  }
+}
+
 // An escape of every value that a decoded digit completes, on its own and
 // inside runs of escape bytes of over 32 bytes, which the decoder sweeps
 // another way: the escape is replaced when the sweep has not yet passed its

@@ -32,7 +32,8 @@ TxtSightings Joined(const std::vector<size_t>& kept, const TxtSightings& past) {
 }  // namespace
 
 size_t FindEscapeText(std::string_view text, size_t* length) {
-  for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+  for (size_t at = FindEscapeStart(text); at != std::string_view::npos;
+       at = FindEscapeStart(text, at + 1)) {
     if (ParseEscape(text.substr(at), length) >= 0) return at;
   }
   return std::string_view::npos;

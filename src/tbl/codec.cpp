@@ -1,5 +1,6 @@
 #include "tbl/codec.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -371,13 +372,53 @@ char* DecodeTextAt(std::string_view text, char* o) {
   return o;
 }
 
-bool MayHoldEscape(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p))))) {
-    if (++p < end && static_cast<unsigned char>(*p) - unsigned{'0'} <= 9) return true;
+namespace {
+
+#if defined(__SSE2__)
+// One bit for each of the 16 places from `p` on where a "<" stands before a
+// digit; p[16] is read for the last of them.
+inline uint32_t EscapeStartsAt(const char* p) {
+  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  const __m128i digit = _mm_sub_epi8(next, _mm_set1_epi8('0'));
+  const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+  const __m128i less = _mm_cmpeq_epi8(here, _mm_set1_epi8('<'));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(less, is_digit)));
+}
+#endif
+
+}  // namespace
+
+size_t FindEscapeStart(std::string_view text, size_t from) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin + std::min(from, text.size());
+#if defined(__SSE2__)
+  // Sixteen places at a time, each "<" and the byte after it together: no
+  // call and no jump for each "<" that no digit follows.
+  if (end - p >= 17) {
+    for (; end - p >= 17; p += 16) {
+      const uint32_t at = EscapeStartsAt(p);
+      if (at != 0) return static_cast<size_t>(p - begin) + std::countr_zero(at);
+    }
+    // The last places once more, from 17 bytes before the end: those
+    // before `p` were looked at already and hold none.
+    const char* last = end - 17;
+    const uint32_t at = EscapeStartsAt(last);
+    return at != 0 ? static_cast<size_t>(last - begin) + std::countr_zero(at)
+                   : std::string_view::npos;
   }
-  return false;
+#endif
+  for (; end - p >= 2; ++p) {
+    if (*p == '<' && static_cast<unsigned char>(p[1]) - unsigned{'0'} <= 9) {
+      return static_cast<size_t>(p - begin);
+    }
+  }
+  return std::string_view::npos;
+}
+
+bool MayHoldEscape(std::string_view text) {
+  return FindEscapeStart(text) != std::string_view::npos;
 }
 
 std::string DecodeText(std::string_view text) {

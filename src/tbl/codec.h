@@ -34,6 +34,10 @@ char* DecodeTextAt(std::string_view text, char* out);
 // followed by a digit, so no escape begins anywhere.
 bool MayHoldEscape(std::string_view text);
 
+// Where the first "<" at or after `from` that a digit follows stands in
+// `text`, or npos: the only places where an escape can begin.
+size_t FindEscapeStart(std::string_view text, size_t from = 0);
+
 // The value of the escape starting at text[0], or -1 when text does not
 // start with one. *length receives its length in bytes.
 int ParseEscape(std::string_view text, size_t* length);
