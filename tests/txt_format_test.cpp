@@ -205,15 +205,16 @@ class TxtReadTest : public ::testing::Test {
 };
 
 // The entries as the load keeps them: one that no table holds (65,536
-// bytes or more once the save decodes it; these hold no escapes) and that
-// was not held whole by the length the save would give it.
+// bytes or more once the save decodes it), or that begins past the bytes a
+// 16-bit offset can name, was not held whole but counted by the length the
+// save would give it (these hold no escapes).
 void ExpectEntries(const TTblFile& table, const std::vector<std::string>& items) {
   ASSERT_EQ(table.Items.size(), items.size());
   const std::vector<TxtSighting>& overlong = table.Findings.overlong;
   size_t next = 0;
   for (size_t i = 0; i < items.size(); ++i) {
     if (next < overlong.size() && overlong[next].line == i) {
-      EXPECT_GE(items[i].size(), 65536u);
+      EXPECT_EQ(table.Items[i].empty(), items[i].empty());
       EXPECT_EQ(overlong[next++].bytes, items[i].size());
     } else {
       EXPECT_EQ(table.Items[i], items[i]);

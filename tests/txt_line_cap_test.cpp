@@ -12,6 +12,7 @@
 #include "tbl/tbl_file.h"
 #include "tbl/txt_format.h"
 #include "test_files.h"
+#include "test_import_checks.h"
 #include "test_memory_disk.h"
 
 namespace strforge {
@@ -81,13 +82,7 @@ TEST(TxtLineCapTest, LinesPastTheMostATableTakesAreCountedAsIfKept) {
 
     ASSERT_EQ(CodeOf([&] { table.EncodeTbl("/t.tbl"); }), uint32_t{kTblBeyondFormat});
     ASSERT_EQ(CodeOf([&] { whole.EncodeTbl("/t.tbl"); }), uint32_t{kTblBeyondFormat});
-    const TblFailure& got = table.LastFailure();
-    const TblFailure& want = whole.LastFailure();
-    EXPECT_EQ(got.step, want.step);
-    EXPECT_EQ(got.count, want.count);
-    EXPECT_EQ(got.index, want.index);
-    EXPECT_EQ(got.entry_start, want.entry_start);
-    EXPECT_EQ(got.entry_length, want.entry_length);
+    ExpectSameFailure(table, whole);
   }
 }
 

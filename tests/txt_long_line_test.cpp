@@ -10,6 +10,7 @@
 #include "tbl/codec.h"
 #include "tbl/tbl_file.h"
 #include "tbl/txt_decode_pieces.h"
+#include "test_import_checks.h"
 #include "test_memory_disk.h"
 
 namespace strforge {
@@ -69,14 +70,6 @@ std::string Feed(std::mt19937& rng, std::string_view line, size_t most, TxtLongL
   for (std::string_view piece : Cut(rng, line, most)) long_line->Add(piece);
   long_line->End();
   return long_line->Entry();
-}
-
-// The first escape text of an entry as the warnings show it, or "" where
-// it holds none.
-std::string Shown(std::string_view entry) {
-  size_t length = 0;
-  const size_t at = FindEscapeText(entry, &length);
-  return at == std::string_view::npos ? "" : Excerpt(entry, at, length);
 }
 
 // A line whose entry fits a table once the save decodes it keeps its
@@ -162,7 +155,7 @@ TEST(TxtLongLineTest, ALoadedTableForgetsTheEntriesThatWereOnlyCounted) {
   disk.AddFile("/small.txt", "c\r\nd");
   TTblFile table(disk);
   table.LoadTxt("/long.txt");
-  ASSERT_EQ(table.Findings.overlong.size(), 1u);
+  ASSERT_FALSE(table.Findings.overlong.empty());
   TTblFile small(disk);
   small.LoadTxt("/small.txt");
   small.SaveTbl("/small.tbl");

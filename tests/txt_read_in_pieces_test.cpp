@@ -89,12 +89,14 @@ TEST(TxtReadInPiecesTest, ACrAfterTheKeptLinesMakesEveryLineEndAtCr) {
     TTblFile table(disk);
     ASSERT_EQ(CodeOf([&] { table.LoadTxt("/t.txt"); }), 0u);
     ASSERT_EQ(table.Items.size(), 3u);
-    // Too long for any table: only its length is kept.
-    ASSERT_EQ(table.Findings.overlong.size(), 1u);
-    EXPECT_EQ(table.Findings.overlong[0].line, 0u);
-    EXPECT_EQ(table.Findings.overlong[0].bytes, lf_lines.size());
-    EXPECT_EQ(table.Items[1], "cd");
-    EXPECT_EQ(table.Items[2], "ef");
+    // Too long for any table: only its length is kept, and so of the
+    // entries after it, which begin past what an offset can name.
+    const std::vector<TxtSighting> counted = {{0, lf_lines.size()}, {1, 2}, {2, 2}};
+    ASSERT_EQ(table.Findings.overlong.size(), counted.size());
+    for (size_t i = 0; i < counted.size(); ++i) {
+      EXPECT_EQ(table.Findings.overlong[i].line, counted[i].line);
+      EXPECT_EQ(table.Findings.overlong[i].bytes, counted[i].bytes);
+    }
     EXPECT_EQ(table.Findings.lf_only_lines, 0u);
     EXPECT_EQ(table.Findings.lone_lf.count, 1u);
   }

@@ -60,6 +60,11 @@ struct PreparedFile {
   // it was given beside it, and the file as it was made. Empty otherwise.
   std::string temp;
   struct stat made = {};
+  // The old file there as a thread that prepares found it open for
+  // reading and writing, for the save in order to confirm by one look
+  // instead of opening it again: -1 where there is none.
+  int old = -1;
+  struct stat found = {};
 };
 
 // The saves prepared early: unnamed files that hold the bytes of a later

@@ -75,9 +75,11 @@ struct TxtFindings {
   TxtSightings escape_text_past;
   std::string escape_text_entries[TxtSightings::kKept];
 
-  // The kept entries too long for any table once the save decodes them
-  // (65,536 bytes or more), in order, with the length the save gives each:
-  // the load keeps of such an entry only what its warnings show.
+  // The kept entries that the load only counted, in order, with the length
+  // the save gives each: those too long for any table once the save decodes
+  // them (65,536 bytes or more), and those that begin past the bytes a
+  // 16-bit offset can name. Of such an entry the load keeps only what its
+  // warnings show.
   std::vector<TxtSighting> overlong;
 };
 

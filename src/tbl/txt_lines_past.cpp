@@ -57,7 +57,7 @@ TxtLinesPast::TxtLinesPast(TxtFindings* findings, uint64_t index, uint64_t at, c
       utf8_(findings->bom == TxtBom::kUtf8 && findings->utf8_text), lf_seen_(at > 0) {}
 
 void TxtLinesPast::KeepEntries(std::vector<std::string>* entries) {
-  entries_ = entries;
+  entries_.emplace(entries, &findings_);
   utf8_skip_ = 3;
 }
 
@@ -163,7 +163,7 @@ void TxtLinesPast::EndLine(std::string_view line) {
     EndLongLine(line);
   } else {
     if (entries_ && index < kTblMostEntries) {
-      entries_->push_back(DecodeText(line));
+      entries_->AddLine(line);
     } else {
       NotePastLine(line, index, &pending_empty_, &findings_);
     }
@@ -183,8 +183,11 @@ void TxtLinesPast::EndLongLine(std::string_view line) {
   long_->End();
   std::string entry = long_->Entry();
   if (entries_ && index < kTblMostEntries) {
-    if (long_->Overlong()) findings_.overlong.push_back({index, long_->SavedLength()});
-    entries_->push_back(std::move(entry));
+    if (long_->Overlong()) {
+      entries_->AddCounted(std::move(entry), long_->SavedLength());
+    } else {
+      entries_->Add(entry);
+    }
   } else {
     NotePastEntry(&entry, false, index, &pending_empty_, &findings_);
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tbl/txt_checks.h"
+#include "tbl/txt_kept_entries.h"
 #include "tbl/txt_long_line.h"
 
 namespace strforge {
@@ -71,7 +72,7 @@ class TxtLinesPast {
   // Whether an LF came, where lines end at LF: a text without one has its
   // lines end at CR.
   bool lf_seen_;
-  std::vector<std::string>* entries_ = nullptr;
+  std::optional<TxtKeptEntries> entries_;
   // A line longer than is held, taken as it comes.
   std::optional<TxtLongLine> long_;
 };

@@ -5,6 +5,7 @@
 
 #include "tbl/codec.h"
 #include "tbl/txt_checks.h"
+#include "tbl/txt_kept_entries.h"
 
 namespace strforge {
 namespace {
@@ -106,12 +107,9 @@ void TxtLongLine::TakeEntry(std::string_view entry) {
 std::string TxtLongLine::Entry() {
   if (!overlong_) return std::move(entry_);
   if (!found_) return "x";
-  std::string stand_in = more_before_ ? "x" : "";
-  stand_in += before_;
   const bool more_after = after_.size() > escape_length_ + kAround;
-  stand_in.append(after_, 0, std::min(after_.size(), escape_length_ + kAround));
-  if (more_after) stand_in += 'x';
-  return stand_in;
+  before_.append(after_, 0, std::min(after_.size(), escape_length_ + kAround));
+  return EntryStandIn(more_before_, before_, more_after);
 }
 
 }  // namespace strforge

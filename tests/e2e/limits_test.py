@@ -287,6 +287,67 @@ class ImportMemoryTest(Case):
                 self.assertEqual(said[:len(expected)], expected)
                 self.assertLess(peak, self.small_peak + self.MORE_MB)
 
+    def test_many_lines_that_each_fit_a_table_in_bounded_memory(self):
+        # Lines of 10 KB, each of which a table holds: a few of them take
+        # every byte an offset can name, and of the rest the load keeps
+        # only what the failure and the warnings tell, the escape text of
+        # the last one too. From a file, through a code page, through a
+        # pipe, and with LF line ends.
+        size = 200 << 20
+        tail = b"<<60>49>"
+        still = ('strforge: {}: warning: entry {:,} (line {:,}) still holds "<49>" after '
+                 'decoding, and the .tbl gets the byte it names instead: "...{}<<49>"')
+        past = ("strforge: {}: entry {:,} (line {:,}) of {:,} would begin at byte {:,}, past "
+                "byte 65,535, the last that a 16-bit offset can name; nothing was written "
+                "(code 9)")
+        lf = ("strforge: {}: warning: the file holds line feeds (LF) but not a single CR: its "
+              "line ends were turned into LF, so it is read with LF line ends, and the table "
+              "gets {:,} entries, one a line; give it back CR LF line ends, which an export "
+              "writes between entries and other tools keep")
+
+        def expected(txt, count, saved, letter, lf_ends):
+            """The warnings and the failure for `count` lines, each of which
+            the save gives `saved` bytes, the last ending in escape text."""
+            first = next(i for i in range(count) if 2 + 2 * count + saved * i > 65535)
+            said = [lf.format(txt, count)] if lf_ends else []
+            return said + [still.format(txt, count - 1, count, letter * 19),
+                           past.format(self.p("many.tbl"), first, first + 1, count,
+                                       2 + 2 * count + saved * first)]
+
+        cases = [("a", b"a" * 9998, [], b"\r\n"),
+                 ("é", "é".encode() * 4999, ["/cp:1252"], b"\r\n")]
+        if not TOOL.wine:
+            cases.append(("a", b"a" * 9998, [], b"\n"))
+        for letter, line, options, end in cases:
+            with self.subTest(options=options, end=end):
+                piece = (line + end) * ((1 << 20) // (len(line) + len(end)))
+                last = piece[:-len(end) - len(tail)] + tail + end
+                count = size // len(piece) * len(piece) // (len(line) + len(end))
+                saved = len(line) // 2 if options else len(line)
+                txt = self.p("many.txt")
+                if end == b"\r\n":
+                    with open(self.tree.at("many.txt"), "wb") as f:
+                        for _ in range(size // len(piece) - 1):
+                            f.write(piece)
+                        f.write(last)
+                    (code, out, err), peak = self.run_measured(
+                        options + ["/i", txt, self.p("many.tbl")])
+                    self.assertEqual(code, 1, err)
+                    self.assertEqual(out, BANNER + lines(imported(txt)))
+                    said = err.decode("latin-1").split("\n")
+                    self.assertEqual(said[:2], expected(txt, count, saved, letter, False))
+                    self.assertLess(peak, self.small_peak + self.MORE_MB)
+                    os.unlink(self.tree.at("many.txt"))
+                if TOOL.wine:
+                    continue
+                pieces = [piece] * (size // len(piece) - 1) + [last]
+                code, said, peak = self.run_piped(options, pieces)
+                self.assertEqual(code, 1)
+                want = expected("/dev/stdin", count, saved, letter, end == b"\n")
+                self.assertEqual(said[:len(want)], [w.replace(self.p("many.tbl"),
+                                                              self.p("pipe.tbl")) for w in want])
+                self.assertLess(peak, self.small_peak + self.MORE_MB)
+
     def test_an_lf_text_that_a_nul_ends_early_in_bounded_memory(self):
         # The rest after the NUL still decides whether a CR comes, and the
         # count of bytes not read: it is looked at as it comes. (Not named

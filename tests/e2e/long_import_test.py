@@ -1575,6 +1575,339 @@ LONG_LINE_CASES = [
 ]
 
 
+# Many lines that a table could each hold, but not all together: once the
+# entries so far take more bytes than a 16-bit offset can name, the save
+# fails at the next entry or before it. Escape text and empty entries on
+# either side of that point, with the bytes the warnings show around the
+# escape text; the entry that crosses it as the last one, which is saved;
+# LF line ends, a CR that comes late, long lines among them, lines past the
+# most a table takes, and the same through code pages.
+MANY_LINE_CASES = [
+    ("many_kb_lines", lambda: rows(b"a" * 10000, 300), [],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 7 (line 8) of 300 would begin at byte 70,602, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_escape_past_offsets",
+     lambda: rows(b"a" * 10000, 150) +
+      rows(b"q<<60>49>" + b"b" * 30, 2) + rows(b"c" * 10000, 150), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 150 (line 151) still holds "<49>" after decoding, '
+            'and the .tbl gets the byte it names instead: "q<<49>bbbbbbbbbbbbbbbbbbbb..."',
+            'strforge: {txt}: warning: entry 151 (line 152) still holds "<49>" after decoding, '
+            'and the .tbl gets the byte it names instead: "q<<49>bbbbbbbbbbbbbbbbbbbb..."',
+            'strforge: {tbl}: entry 7 (line 8) of 302 would begin at byte 70,606, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_escape_context_a",
+     lambda: rows(b"a" * 10000, 120) + b"<<60>49>" + b"z" * 20 +
+      b"\r\n" + b"y" * 19 + b"<<60>50>\r\n" + b"y" * 20 + b"<<60>51>" + b"z" * 20 + b"\r\n" +
+      rows(b"c" * 5000, 100), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 120 (line 121) still holds "<49>" after decoding, '
+            'and the .tbl gets the byte it names instead: "<<49>zzzzzzzzzzzzzzzzzzzz"',
+            'strforge: {txt}: warning: entry 121 (line 122) still holds "<50>" after decoding, '
+            'and the .tbl gets the byte it names instead: "yyyyyyyyyyyyyyyyyyy<<50>"',
+            'strforge: {txt}: warning: entry 122 (line 123) still holds "<51>" after decoding, '
+            'and the .tbl gets the byte it names instead: '
+            '"...yyyyyyyyyyyyyyyyyyy<<51>zzzzzzzzzzzzzzzzzzzz"',
+            'strforge: {tbl}: entry 7 (line 8) of 223 would begin at byte 70,448, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_escape_context_b",
+     lambda: rows(b"a" * 10000, 120) + b"y" * 21 + b"<<60>52>" +
+      b"z" * 21 + b"\r\n" + b"<1><2>" + b"y" * 10 + b"<<60>53>" + b"<9>" * 8 + b"\r\n" +
+      b"<<60>54>\r\n" + rows(b"c" * 5000, 100) + b"<<60>55>", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 120 (line 121) still holds "<52>" after decoding, '
+            'and the .tbl gets the byte it names instead: '
+            '"...yyyyyyyyyyyyyyyyyyy<<52>zzzzzzzzzzzzzzzzzzzz..."',
+            'strforge: {txt}: warning: entry 121 (line 122) still holds "<53>" after decoding, '
+            'and the .tbl gets the byte it names instead: '
+            '"<1><2>yyyyyyyyyy<<53><9><9><9><9><9><9>..."',
+            'strforge: {txt}: warning: entry 122 (line 123) still holds "<54>" after decoding, '
+            'and the .tbl gets the byte it names instead: "<<54>"',
+            'strforge: {txt}: warning: 1 more entry like these, up to entry 223 (line 224)',
+            'strforge: {tbl}: entry 7 (line 8) of 224 would begin at byte 70,450, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_escape_kept_and_past",
+     lambda: rows(b"a<<60>49>" + b"a" * 10000, 2) +
+      rows(b"a" * 10000, 120) + rows(b"b" * 3000 + b"<<60>57>", 300), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "a<<49>aaaaaaaaaaaaaaaaaaaa..."',
+            'strforge: {txt}: warning: entry 1 (line 2) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "a<<49>aaaaaaaaaaaaaaaaaaaa..."',
+            'strforge: {txt}: warning: entry 122 (line 123) still holds "<57>" after decoding, '
+            'and the .tbl gets the byte it names instead: "...bbbbbbbbbbbbbbbbbbb<<57>"',
+            'strforge: {txt}: warning: 299 more entries like these, up to entry 421 (line 422)',
+            'strforge: {tbl}: entry 7 (line 8) of 422 would begin at byte 70,852, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_empty_past_offsets", lambda: rows(b"a" * 10000, 200) + rows(b"", 5) + b"x\r\n\r\n", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 200 (line 201) is empty: offsets 200 and 201 of the '
+            '.tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: entry 201 (line 202) is empty: offsets 201 and 202 of the '
+            '.tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: entry 202 (line 203) is empty: offsets 202 and 203 of the '
+            '.tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: 2 more entries like these, up to entry 204 (line 205)',
+            'strforge: {txt}: warning: entry 206 (line 207), the last, is empty: offset 206 of '
+            'the .tbl comes out equal to its size, which the tool refuses to read back (code 3)',
+            'strforge: {tbl}: entry 7 (line 8) of 207 would begin at byte 70,416, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_empty_last_past_offsets", lambda: rows(b"a" * 10000, 200) + b"\r", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 200 (line 201), the last, is empty: offset 200 of '
+            'the .tbl comes out equal to its size, which the tool refuses to read back (code 3)',
+            'strforge: {tbl}: entry 7 (line 8) of 201 would begin at byte 70,404, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_cross_last_saved",
+     lambda: rows(b"a\0" + b"j" * 60000, 20) + b"b" * 65469 + b"\r\n" +
+      b"c" * 65535, [],
+     Outcome(0, True, '6159ccc96d872038ed4562961e8f4ff589b270e5b0aae8e96e9805f635ed611c', [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the last 60,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a NUL byte, which ends the entry: '
+            'the last 60,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 2 (line 3) holds a NUL byte, which ends the entry: '
+            'the last 60,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: 17 more entries like these, up to entry 19 (line 20)',
+            'strforge: 4 warnings about 1 file']),
+     SAME),
+    ("many_cross_last_then_one",
+     lambda: rows(b"a\0" + b"j" * 60000, 20) + b"b" * 65469 +
+      b"\r\n" + b"c" * 65535 + b"\r\nd", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the last 60,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a NUL byte, which ends the entry: '
+            'the last 60,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 2 (line 3) holds a NUL byte, which ends the entry: '
+            'the last 60,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: 17 more entries like these, up to entry 19 (line 20)',
+            'strforge: {tbl}: entry 21 (line 22) of 23 would begin at byte 65,537, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_cross_last_too_long",
+     lambda: rows(b"a\0" + b"j" * 60000, 20) + b"b" * 65469 +
+      b"\r\n" + b"c" * 65536, [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the last 60,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a NUL byte, which ends the entry: '
+            'the last 60,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 2 (line 3) holds a NUL byte, which ends the entry: '
+            'the last 60,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: 17 more entries like these, up to entry 19 (line 20)',
+            'strforge: {tbl}: entry 21 (line 22), the last, is 65,536 bytes long, more than the '
+            '65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("many_nul_lines_saved", lambda: rows(b"ab\0" + b"z" * 10000, 300), [],
+     Outcome(0, True, '9366eb2c0205b8c763954ae40692eb8a8b78a8e5e1103ae281633a0812e75542', [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the last 10,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a NUL byte, which ends the entry: '
+            'the last 10,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 2 (line 3) holds a NUL byte, which ends the entry: '
+            'the last 10,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: 297 more entries like these, up to entry 299 (line 300)',
+            'strforge: 4 warnings about 1 file']),
+     SAME),
+    ("many_lf_lines", lambda: rows(b"a" * 10000, 300, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '300 entries, one a line; give it back CR LF line ends, which an export writes '
+            'between entries and other tools keep',
+            'strforge: {tbl}: entry 7 (line 8) of 300 would begin at byte 70,602, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_lf_lines_escapes",
+     lambda: rows(b"a" * 10000, 150, b"\n") +
+      rows(b"<<60>49>" * 3, 150, b"\n"), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '300 entries, one a line; give it back CR LF line ends, which an export writes '
+            'between entries and other tools keep',
+            'strforge: {txt}: warning: entry 150 (line 151) still holds "<49>" after decoding, '
+            'and the .tbl gets the byte it names instead: "<<49><<49><<49>"',
+            'strforge: {txt}: warning: entry 151 (line 152) still holds "<49>" after decoding, '
+            'and the .tbl gets the byte it names instead: "<<49><<49><<49>"',
+            'strforge: {txt}: warning: entry 152 (line 153) still holds "<49>" after decoding, '
+            'and the .tbl gets the byte it names instead: "<<49><<49><<49>"',
+            'strforge: {txt}: warning: 147 more entries like these, up to entry 299 (line 300)',
+            'strforge: {tbl}: entry 7 (line 8) of 300 would begin at byte 70,602, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_lf_lines_cr_late", lambda: rows(b"a" * 10000, 300, b"\n") + b"tail\r\nend", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; lines '
+            'end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 1 (line 2) of 2 would begin at byte 3,000,310, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_lines_past_cap", lambda: rows(b"<<60>49>" + b"a" * 30, 40000), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "<<49>aaaaaaaaaaaaaaaaaaaa..."',
+            'strforge: {txt}: warning: entry 1 (line 2) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "<<49>aaaaaaaaaaaaaaaaaaaa..."',
+            'strforge: {txt}: warning: entry 2 (line 3) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "<<49>aaaaaaaaaaaaaaaaaaaa..."',
+            'strforge: {txt}: warning: 39,997 more entries like these, up to entry 39,999 (line '
+            '40,000)',
+            'strforge: {tbl}: entry 0 (line 1) of 40,000 would begin at byte 80,002, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_lines_past_cap_empty",
+     lambda: rows(b"a" * 30, 30000) + rows(b"", 5000) +
+      rows(b"b<<60>50>", 3), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 35,000 (line 35,001) still holds "<50>" after '
+            'decoding, and the .tbl gets the byte it names instead: "b<<50>"',
+            'strforge: {txt}: warning: entry 35,001 (line 35,002) still holds "<50>" after '
+            'decoding, and the .tbl gets the byte it names instead: "b<<50>"',
+            'strforge: {txt}: warning: entry 35,002 (line 35,003) still holds "<50>" after '
+            'decoding, and the .tbl gets the byte it names instead: "b<<50>"',
+            'strforge: {txt}: warning: entry 30,000 (line 30,001) is empty: offsets 30,000 and '
+            '30,001 of the .tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: entry 30,001 (line 30,002) is empty: offsets 30,001 and '
+            '30,002 of the .tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: entry 30,002 (line 30,003) is empty: offsets 30,002 and '
+            '30,003 of the .tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: 4,997 more entries like these, up to entry 34,999 (line '
+            '35,000)',
+            'strforge: {tbl}: entry 0 (line 1) of 35,003 would begin at byte 70,008, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_overlong_then_lines",
+     lambda: b"x<<60>49>" + b"a" * 300000 + b"\r\n" +
+      rows(b"b" * 10000 + b"<5>", 200), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "x<<49>aaaaaaaaaaaaaaaaaaaa..."',
+            'strforge: {tbl}: entry 1 (line 2) of 201 would begin at byte 300,407, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_lines_then_overlong",
+     lambda: rows(b"b" * 10000, 200) + b"x<<60>49>" +
+      b"a" * 300000 + b"\r\nz", [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 200 (line 201) still holds "<49>" after decoding, '
+            'and the .tbl gets the byte it names instead: "x<<49>aaaaaaaaaaaaaaaaaaaa..."',
+            'strforge: {tbl}: entry 7 (line 8) of 202 would begin at byte 70,406, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_held_long_lines",
+     lambda: rows(b"a" * 300000, 8) +
+      rows(b"<<60>51>" + b"b" * 300000, 3), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 8 (line 9) still holds "<51>" after decoding, and '
+            'the .tbl gets the byte it names instead: "<<51>bbbbbbbbbbbbbbbbbbbb..."',
+            'strforge: {txt}: warning: entry 9 (line 10) still holds "<51>" after decoding, and '
+            'the .tbl gets the byte it names instead: "<<51>bbbbbbbbbbbbbbbbbbbb..."',
+            'strforge: {txt}: warning: entry 10 (line 11) still holds "<51>" after decoding, and '
+            'the .tbl gets the byte it names instead: "<<51>bbbbbbbbbbbbbbbbbbbb..."',
+            'strforge: {tbl}: entry 1 (line 2) of 11 would begin at byte 300,024, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_dense_escapes", lambda: rows(b"<60>60>49>" * 1000, 200), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "<49><49><49><49><49><49>..."',
+            'strforge: {txt}: warning: entry 1 (line 2) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "<49><49><49><49><49><49>..."',
+            'strforge: {txt}: warning: entry 2 (line 3) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "<49><49><49><49><49><49>..."',
+            'strforge: {txt}: warning: 197 more entries like these, up to entry 199 (line 200)',
+            'strforge: {tbl}: entry 66 (line 67) of 200 would begin at byte 66,402, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_bom_utf8", lambda: b"\xef\xbb\xbf" + rows("é".encode() * 5000, 300), [],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file begins with EF BB BF, the byte-order mark of '
+            'UTF-8, and is UTF-8 throughout: it was saved as UTF-8, and the tool reads 8-bit '
+            'bytes as they stand, so entry 0 (line 1) gets these 3 bytes in front of its text, '
+            'and each of its 1,500,000 letters outside ASCII the 2 to 4 bytes of its UTF-8 form; '
+            "import it with /cp: naming the game's code page (such as /cp:1252), or save it in "
+            'that code page ("ANSI" in Notepad)',
+            'strforge: {tbl}: entry 7 (line 8) of 300 would begin at byte 70,605, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_cp1252", lambda: rows("é".encode() * 5000 + b"<<60>49>", 300), ['/cp:1252'],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "...ééééééééééééééééééé<<49>"',
+            'strforge: {txt}: warning: entry 1 (line 2) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "...ééééééééééééééééééé<<49>"',
+            'strforge: {txt}: warning: entry 2 (line 3) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "...ééééééééééééééééééé<<49>"',
+            'strforge: {txt}: warning: 297 more entries like these, up to entry 299 (line 300)',
+            'strforge: {tbl}: entry 13 (line 14) of 300 would begin at byte 65,628, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_cp1252_unmappable_late",
+     lambda: rows("é".encode() * 5000, 300) + "Ā".encode(), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 301, column 1: the character U+0100 (Ä\x80) is not in code '
+            'page 1252 (windows-1252), so no byte of the table can stand for it, and nothing was '
+            'imported; write the byte it stands for as <n>, or import with /cp: naming the code '
+            "page that the game's release uses (code 10)"]),
+     SAME),
+    ("many_cp65001", lambda: rows("é".encode() * 5000 + b"<<60>49>", 300), ['/cp:65001'],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "...©Ã©Ã©Ã©Ã©Ã©Ã©Ã©Ã©Ã©<<49>"',
+            'strforge: {txt}: warning: entry 1 (line 2) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "...©Ã©Ã©Ã©Ã©Ã©Ã©Ã©Ã©Ã©<<49>"',
+            'strforge: {txt}: warning: entry 2 (line 3) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "...©Ã©Ã©Ã©Ã©Ã©Ã©Ã©Ã©Ã©<<49>"',
+            'strforge: {txt}: warning: 297 more entries like these, up to entry 299 (line 300)',
+            'strforge: {tbl}: entry 7 (line 8) of 300 would begin at byte 70,616, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_cp936", lambda: rows("中".encode() * 3000, 300) + rows(b"", 3), ['/cp:936'],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 300 (line 301) is empty: offsets 300 and 301 of the '
+            '.tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: entry 301 (line 302) is empty: offsets 301 and 302 of the '
+            '.tbl come out equal, which the tool refuses to read back (code 2)',
+            'strforge: {txt}: warning: entry 302 (line 303), the last, is empty: offset 302 of '
+            'the .tbl comes out equal to its size, which the tool refuses to read back (code 3)',
+            'strforge: {tbl}: entry 11 (line 12) of 303 would begin at byte 66,608, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("many_cp1252_lf", lambda: rows("é".encode() * 5000, 300, b"\n"), ['/cp:1252'],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '300 entries, one a line; give it back CR LF line ends, which an export writes '
+            'between entries and other tools keep',
+            'strforge: {tbl}: entry 13 (line 14) of 300 would begin at byte 65,602, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+]
+
+
 class LongImportTest(TreeCase):
     def clear(self):
         for name in os.listdir(self.tree.root):
@@ -1596,7 +1929,8 @@ class LongImportTest(TreeCase):
         self.assertEqual(written and hashlib.sha256(written).hexdigest(), outcome.tbl)
 
     def test_each_case_gives_what_a_whole_read_gives(self):
-        for name, make, options, from_file, *from_pipe in CASES + CP_CASES + LONG_LINE_CASES:
+        cases = CASES + CP_CASES + LONG_LINE_CASES + MANY_LINE_CASES
+        for name, make, options, from_file, *from_pipe in cases:
             data = make()
             with self.subTest(name, source="file"):
                 self.tree.write(name + ".txt", data)
