@@ -43,19 +43,27 @@ std::string EncodeOneByOne(std::string_view entry) {
   return text;
 }
 
-// The encoder passes over long entries eight bytes at a time with its own
-// test of the set. Every byte value at every position modulo 8 among plain
-// bytes, and with an escaped byte just below or above it; then long random
-// entries, biased towards the values on both sides of each edge of the set.
+// The encoder passes over long entries many bytes at a time with its own
+// test of the set: eight bytes a word, and 64 a step where the entry has
+// so many left. Every byte value at every position of a word, and of a
+// step, among plain bytes, and with an escaped byte just below or above
+// it; then long random entries, biased towards the values on both sides of
+// each edge of the set.
 TEST(EncodeTextTest, MatchesOneByteAtATimeOnLongEntries) {
-  for (int v = 0; v < 256; ++v) {
-    for (size_t at = 0; at < 8; ++at) {
-      for (int neighbour : {0, -1, 1}) {
-        std::string entry(40, 'a');
-        entry[16 + at + neighbour] = '\x1f';
-        entry[16 + at] = static_cast<char>(v);
-        ASSERT_EQ(EncodeText(entry), EncodeOneByOne(entry))
-            << v << " at " << at << ", escape at " << neighbour;
+  const struct {
+    size_t size;   // of the entry
+    size_t width;  // the places looked at, from byte 16 on
+  } shapes[] = {{40, 8}, {200, 64}, {100, 64}};
+  for (const auto& shape : shapes) {
+    for (int v = 0; v < 256; ++v) {
+      for (size_t at = 0; at < shape.width; ++at) {
+        for (int neighbour : {0, -1, 1}) {
+          std::string entry(shape.size, 'a');
+          entry[16 + at + neighbour] = '\x1f';
+          entry[16 + at] = static_cast<char>(v);
+          ASSERT_EQ(EncodeText(entry), EncodeOneByOne(entry))
+              << v << " at " << at << ", escape at " << neighbour << ", size " << shape.size;
+        }
       }
     }
   }

@@ -440,11 +440,20 @@ TEST(ConvertTest, WrittenFilesKnowAFileByItsIdentityAndStamp) {
     stamp.changed = static_cast<int64_t>(2000 + k);
     return stamp;
   };
+  size_t looks = 0;
   WrittenFiles written(sources, [&](size_t k, FileStamp* stamp) {
+    ++looks;
     *stamp = stamp_of(k);
     return k != 5;  // one whose stamp cannot be had
   });
-  for (size_t k = 0; k < sources.size(); ++k) written.Add(k);
+  // Every other one with the identity its save knew, whose stamp is looked
+  // up only once a file of that identity is found.
+  for (size_t k = 0; k < sources.size(); ++k) {
+    const FileId made = stamp_of(k).id;
+    written.Add(k, k % 2 ? &made : nullptr);
+  }
+  EXPECT_EQ(written.Find(FileStamp{.id = FileId{0, 1}}), nullptr);
+  EXPECT_EQ(looks, sources.size() / 2);
   for (size_t k = 0; k < sources.size(); ++k) {
     const std::string* found = written.Find(stamp_of(k));
     ASSERT_EQ(found ? *found : "none", k == 5 ? "none" : sources[k]) << k;

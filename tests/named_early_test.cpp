@@ -123,10 +123,12 @@ TEST(NamedEarlyTest, AnOldFileIsReplacedOnlyInItsTurn) {
 
 TEST(NamedEarlyTest, AReplacementNotUsedLeavesNoTemporary) {
   // What the examination in order finds decides: a directory in the way
-  // is refused, a file that gained a second name is written in place, and
-  // a save that never comes leaves the old file; no temporary stays.
+  // is refused, a file that gained a second name is written in place, a
+  // link put in the old file's place is followed to its end, and a save
+  // that never comes leaves the old file; no temporary stays.
   if (!PosixFileSystem()) GTEST_SKIP() << "no prepared saves here";
-  for (const char* what : {"never saved", "directory in the way", "hard link since"}) {
+  for (const char* what :
+       {"never saved", "directory in the way", "hard link since", "link put there since"}) {
     SCOPED_TRACE(what);
     const std::string kind = what;
     TempDir dir;
@@ -140,6 +142,9 @@ TEST(NamedEarlyTest, AReplacementNotUsedLeavesNoTemporary) {
       fs::create_directory(old);
     } else if (kind == "hard link since") {
       fs::create_hard_link(old, dir / "second");
+    } else if (kind == "link put there since") {
+      fs::rename(old, dir / "second");
+      fs::create_symlink("second", old);
     }
     SysError error = 0;
     if (kind != "never saved") {
@@ -150,7 +155,8 @@ TEST(NamedEarlyTest, AReplacementNotUsedLeavesNoTemporary) {
       } else {
         ASSERT_TRUE(handle);
         ASSERT_TRUE(disk->Save(*handle, "new bytes", &error));
-        EXPECT_EQ(ReadFile(dir / "second"), "new bytes");  // written into the file
+        EXPECT_EQ(ReadFile(dir / "second"), "new bytes");  // the file the name leads to
+        EXPECT_EQ(fs::is_symlink(old), kind == "link put there since");
       }
     }
     prepared.reset();

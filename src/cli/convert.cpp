@@ -40,6 +40,12 @@ const std::string* WrittenFiles::Find(const FileStamp& file) {
     if (look_(k, &stamp)) files_[stamp.id] = {stamp, k};
   }
   unlooked_.clear();
+  const auto known = known_.find(file.id);
+  if (known != known_.end()) {
+    FileStamp stamp;
+    if (look_(known->second, &stamp)) files_[stamp.id] = {stamp, known->second};
+    known_.erase(known);
+  }
   auto written = files_.find(file.id);
   if (written == files_.end() || !(written->second.stamp == file)) return nullptr;
   return &sources_[written->second.source];
@@ -187,7 +193,7 @@ bool Conversion::Save() {
     if (!refusal.empty()) table_->RefuseSave(direction_.saves, destination, std::move(refusal));
   }
   table_->SaveThrough(direction_.saves, *handle, bytes_);
-  if (written_ && handle->keeps_bytes()) written_->Add(index_);
+  if (written_ && handle->keeps_bytes()) written_->Add(index_, handle->made());
   return true;
 }
 

@@ -50,7 +50,9 @@ Reporter& StdReporter(bool quiet = false);
 // The files a batch has written, each with its stamp and the source that
 // was converted into it, so that no file is written twice by one run. The
 // stamps are looked up by name, and only when a save finds a file already
-// there (which a batch into a new tree never does), not at every save.
+// there (which a batch into a new tree never does), not at every save; a
+// file whose identity its save knew only when a file of that identity is
+// found.
 class WrittenFiles {
  public:
   // The stamp of the file that source `k` was converted into, as it is now.
@@ -58,8 +60,15 @@ class WrittenFiles {
 
   WrittenFiles(const std::vector<std::string>& sources, Look look)
       : sources_(sources), look_(std::move(look)) {}
-  // Source `k` was converted into its destination.
-  void Add(size_t k) { unlooked_.push_back(k); }
+  // Source `k` was converted into its destination, the file `made` where
+  // the save knew it.
+  void Add(size_t k, const FileId* made = nullptr) {
+    if (made) {
+      known_[*made] = k;
+    } else {
+      unlooked_.push_back(k);
+    }
+  }
   // The source converted into the file that stands as `file` now, or null:
   // a file of another identity, or of this one but changed since (its
   // number freed and given again, say, by another program), is none of
@@ -69,7 +78,8 @@ class WrittenFiles {
  private:
   const std::vector<std::string>& sources_;
   const Look look_;
-  std::vector<size_t> unlooked_;  // added since the last Find
+  std::vector<size_t> unlooked_;     // added since the last Find
+  std::map<FileId, size_t> known_;  // added with their identity, not looked at yet
   struct Written {
     FileStamp stamp;
     size_t source;

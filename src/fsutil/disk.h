@@ -116,11 +116,18 @@ class SaveHandle {
   const FileStamp* existing() const { return has_existing_ ? &existing_ : nullptr; }
   // False for a device or a FIFO, which keeps none of the bytes as a file.
   bool keeps_bytes() const { return keeps_bytes_; }
+  // The file that the save made, where the disk knows it without a look
+  // (one renamed over the old file); null otherwise, and before the save.
+  const FileId* made() const { return has_made_ ? &made_ : nullptr; }
 
  protected:
   void SetExisting(const FileStamp& stamp) {
     existing_ = stamp;
     has_existing_ = true;
+  }
+  void SetMade(const FileId& id) {
+    made_ = id;
+    has_made_ = true;
   }
   void SetDevice() { keeps_bytes_ = false; }
 
@@ -130,6 +137,8 @@ class SaveHandle {
   FileStamp existing_;
   bool has_existing_ = false;
   bool keeps_bytes_ = true;
+  FileId made_;
+  bool has_made_ = false;
 };
 
 class Disk {

@@ -79,14 +79,44 @@ static_assert(kNamedEarlyLimit < 0xff);
 // Named early at its save's own path: what Unname looks for.
 bool AtPath(const Held& held) { return held.named >= 0 && !held.replaces; }
 
+// Closes `*fd` once, for its close to tell whether the file is whole (a
+// file system may write it back then), and keeps it open under another
+// descriptor, which takes its place: false where the close failed.
+bool CloseOnce(int* fd) {
+  const int kept = fcntl(*fd, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0) return false;
+  const bool closed = close(std::exchange(*fd, kept)) == 0;
+  return closed;
+}
+
+// Opens the old file at `path` that `seen` was of, as the examination of
+// its save will need it: the descriptor, or -1 where it is no longer the
+// same file of one name with the mode and owner that `made` was given.
+int ExamineEarly(const std::string& path, const struct stat& seen, const struct stat& made,
+                 struct stat* found) {
+  const At at = AtOf(path);
+  // Reading and writing: what any save may ask for.
+  const int fd = openat(at.dir, at.name, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, found) == 0 && Replaceable(*found) && IdOf(*found) == IdOf(seen) &&
+      SameModeAndOwner(made, *found)) {
+    return fd;
+  }
+  close(fd);
+  return -1;
+}
+
 class Ticket : public PreparedSave {
  public:
   Ticket(PreparedFiles& files, size_t held_in, uint64_t held_tag, std::string for_path,
-         std::string temp_name, const struct stat& made_as)
+         std::string temp_name, const struct stat& made_as, int old_fd,
+         const struct stat& found_as)
       : slot(held_in), tag(held_tag), path(std::move(for_path)), temp(std::move(temp_name)),
-        made(made_as), files_(files) {}
+        made(made_as), old(old_fd), found(found_as), files_(files) {}
   ~Ticket() override {
-    if (!taken) files_.Discard(slot, tag);
+    if (taken) return;
+    files_.Discard(slot, tag);
+    if (old >= 0) close(old);
   }
   bool Of(const PreparedFiles& files) const { return &files == &files_; }
 
@@ -99,6 +129,9 @@ class Ticket : public PreparedSave {
   // file as it was made.
   std::string temp;
   const struct stat made;
+  // The old file as the thread that prepared found it, or -1.
+  const int old;
+  const struct stat found;
   // Set once its save took the file: nothing is left to discard then.
   bool taken = false;
 
@@ -174,8 +207,12 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
   if (replace && fd >= 0 && !failed) {
     named = NameTemporary(fd, path, st, &temp, &made);
     if (named < 0 && errno != 0 && errno != EEXIST) failed = true;
+    // Its save in order renames it without a close of its own first.
+    if (named >= 0 && !CloseOnce(&fd)) failed = true;
   }
   const bool dropped = replace ? named < 0 : met_file;
+  struct stat found = {};
+  int old = replace && !dropped && !failed ? ExamineEarly(path, st, made, &found) : -1;
   if (failed) StopHere();
   std::unique_ptr<PreparedSave> ticket;
   if (fd >= 0 && !failed && !dropped && !stopped_.load()) {
@@ -185,7 +222,8 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
       const size_t slot = (number + n) % kSlots;
       uint64_t empty = 0;
       if (!slots_[slot].compare_exchange_strong(empty, Pack(held))) continue;
-      ticket = std::make_unique<Ticket>(*this, slot, held.tag, path, std::move(temp), made);
+      ticket = std::make_unique<Ticket>(*this, slot, held.tag, path, std::move(temp), made,
+                                        std::exchange(old, -1), found);
       fd = -1;  // the slot's now
     }
     if (!ticket && AtPath(held)) at_paths_.fetch_sub(1);
@@ -195,6 +233,7 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
   // A stop that began meanwhile may have passed the slot already.
   if (ticket && stopped_.load()) ticket.reset();
   if (fd >= 0) Drop(Pack({fd, named, replace, 0}));
+  if (old >= 0) close(old);
   EndWrite();
   return ticket;
 }
@@ -216,6 +255,8 @@ PreparedFile PreparedFiles::Take(PreparedSave* ticket, const std::string& path) 
   taken.named = held.named;
   taken.temp = std::move(mine->temp);
   taken.made = mine->made;
+  taken.old = mine->old;
+  taken.found = mine->found;
   mine->taken = true;
   return taken;
 }

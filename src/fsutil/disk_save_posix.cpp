@@ -95,6 +95,7 @@ class Handle : public SaveHandle {
       RemoveNamedEarly(replacement.named, replacement.fd);
       close(replacement.fd);
     }
+    if (replacement.old >= 0) close(replacement.old);
   }
 
   void Opened(int opened, const struct stat& found_st, bool behind_link) {
@@ -109,6 +110,8 @@ class Handle : public SaveHandle {
       SetDevice();
     }
   }
+
+  void Made(const FileId& id) { SetMade(id); }
 
   void OwnDescriptor(int descriptor, const struct stat& found_st) {
     found = save::Found::kOwnDescriptor;
@@ -336,23 +339,50 @@ save::Outcome WriteThrough(const Handle& h, std::string_view bytes, SysError* er
 // The save of a regular file found at the path through the file prepared
 // to replace it: it takes the mode and owner that the examination found
 // where it was made with others, and is renamed over the old file.
+// The thread that prepared it closed it once: a file whose close fails is
+// not known to be whole, and never gets this far.
 bool Replace(Handle* h, SysError* error) {
   PreparedFile& file = h->replacement;
   if (!SameModeAndOwner(file.made, h->st)) KeepModeAndOwner(file.fd, h->st);
-  // Closed first: a file whose close fails is not known to be whole.
-  const bool closed = close(std::exchange(file.fd, -1)) == 0;
-  const int reason = errno;
   InterruptionsHeld held;  // renamed and kept in one step
   const At from = AtOf(file.temp);
   const int from_dir = from.dir;
   const At to = AtOf(h->target);
-  if (closed && renameat(from_dir, from.name, to.dir, to.name) == 0) {
+  if (renameat(from_dir, from.name, to.dir, to.name) == 0) {
     KeepNamedEarly(std::exchange(file.named, -1));
+    h->Made(IdOf(file.made));
     return true;
   }
-  *error = closed ? errno : reason;
+  *error = errno;
   RemoveNamedEarly(std::exchange(file.named, -1), file.made);
+  close(std::exchange(file.fd, -1));
   return false;
+}
+
+// Whether the stamps of `a` and `b` say they are the same file as it was:
+// the same inode, not changed since (its mode, owner, links and bytes all
+// change the inode's time), of the same mode, owner and size.
+bool Unchanged(const struct stat& a, const struct stat& b) {
+  return IdOf(a) == IdOf(b) && StampOf(a) == StampOf(b) && a.st_mode == b.st_mode &&
+         a.st_uid == b.st_uid && a.st_gid == b.st_gid && a.st_nlink == b.st_nlink;
+}
+
+// The examination of an old file that a thread which prepared its
+// replacement opened, and that still stands at the path as it found it:
+// the handle takes it as its own examination would have found it, and
+// false where anything differs (it is examined again then).
+bool Confirmed(Handle* h) {
+  const int old = std::exchange(h->replacement.old, -1);
+  if (old < 0) return false;
+  struct stat now;
+  const At at = AtOf(h->path());
+  if (fstatat(at.dir, at.name, &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !Unchanged(now, h->replacement.found)) {
+    close(old);
+    return false;
+  }
+  h->Opened(old, now, /*behind_link=*/false);
+  return true;
 }
 
 // Looks at what stands at the handle's path and opens it as its save will
@@ -387,6 +417,9 @@ std::unique_ptr<SaveHandle> Saves::Examine(const std::string& path, SaveAccess a
     const int prepared = taken.fd;
     if (prepared >= 0 && !taken.temp.empty()) {
       h->replacement = std::move(taken);  // for what the examination below finds
+      if (!nothing_there && Confirmed(h.get())) {
+        return Unnamed(*h) ? Examine(path, access, error, nullptr) : std::move(h);
+      }
     } else if (prepared >= 0 && (taken.named >= 0 || LinkUnnamed(prepared, path))) {
       h->prepared = prepared;
       h->named_early = taken.named;
@@ -468,7 +501,10 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
   bool saved = replace ? Replace(&h, error) : save_once(save_once);
   // The old file goes with its last descriptor: a thread that prepares
   // frees its space.
-  if (saved && replace) prepared_.CloseReplaced(std::exchange(h.fd, -1));
+  if (saved && replace) {
+    prepared_.CloseReplaced(std::exchange(h.fd, -1));
+    prepared_.CloseReplaced(std::exchange(h.replacement.fd, -1));
+  }
   // Prepared files may have taken, during this save, space that the batch
   // in order would have had (even one under way when preparing stopped,
   // or begun by a worker while this save ran): once every one is gone,

@@ -59,7 +59,7 @@ bool MadeDirectories::Claim(const std::string& path) {
     last_dir_.assign(dir);
     last_made_ = made_.count(last_dir_) != 0;
   }
-  return last_made_ && put_.insert(path).second;
+  return last_made_ && put_.insert(std::hash<std::string>{}(path)).second;
 }
 
 }  // namespace strforge::posix

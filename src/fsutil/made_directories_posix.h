@@ -24,7 +24,10 @@ class MadeDirectories {
 
  private:
   std::unordered_set<std::string> made_;  // each with its trailing "/"
-  std::unordered_set<std::string> put_;
+  // The names put, by their hash: two names of one hash make the later
+  // one take a look at what stands there, which costs a call, never a
+  // file; keeping the hash alone spares a copy of each path.
+  std::unordered_set<size_t> put_;
   // The directory of the last claim, and whether the disk made it: files
   // come directory by directory.
   std::string last_dir_;

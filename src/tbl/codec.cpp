@@ -103,6 +103,25 @@ constexpr std::array<ByteText, 256> MakeByteTexts() {
 
 constexpr std::array<ByteText, 256> kByteTexts = MakeByteTexts();
 
+#if defined(__SSE2__)
+// Copies the 16 * n bytes at `in` to `out` and gives one bit for each of
+// them that is in EscapeSet, byte i at bit i.
+template <int n>
+inline uint64_t CopyLanesToEscaped(const char* in, char* out) {
+  uint64_t found = 0;
+  for (int k = 0; k < n; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), v);
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(31)), v);
+    const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(127));
+    const __m128i nbsp = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(160)));
+    const __m128i escaped = _mm_or_si128(control, _mm_or_si128(del, nbsp));
+    found |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(escaped))} << (16 * k);
+  }
+  return found;
+}
+#endif
+
 // Replaces, left to right, every escape whose value lies in [lo, hi]. Only
 // exact for ranges without escape bytes: then no replacement can create a
 // new escape, and the escapes of different values do not interact.
@@ -228,6 +247,24 @@ char* EncodeTextAt(std::string_view entry, char* o) {
     std::memcpy(o, t.text, sizeof t.text);
     o += t.length;
   };
+#if defined(__SSE2__)
+  // 64 bytes a step while so many are left, as the decoder does: most
+  // runs between escaped bytes are shorter, so the first step mostly finds
+  // one, and the jump out is foreseen. The output has room for the step:
+  // EncodedRoom leaves five bytes for each byte still to come.
+  while (end - p >= 64) {
+    const uint64_t found = CopyLanesToEscaped<4>(p, o);
+    if (found == 0) {
+      p += 64;
+      o += 64;
+      continue;
+    }
+    const size_t plain = static_cast<size_t>(std::countr_zero(found));
+    p += plain;
+    o += plain;
+    put(static_cast<unsigned char>(*p++));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     // Eight plain bytes are copied as they are read; only the ones before
     // the first escaped byte of them count.
@@ -304,7 +341,9 @@ inline bool CopyStepsToEscape(const char** p, const char* end, char** o) {
 inline bool CopyToEscape(const char** p, const char* end, char** o) {
   constexpr uint64_t kOnes = 0x0101010101010101;
   constexpr uint64_t kHighs = 0x8080808080808080;
-  if (*p < end && **p == '<') return true;  // escapes often come in a row
+  // An escape right behind the last one (CR LF is "<13><10>") is found by
+  // the first step too: a test for it before the step would be a jump that
+  // the text decides anew at every escape.
 #if defined(__SSE2__)
   if (CopyStepsToEscape<4>(p, end, o) || CopyStepsToEscape<1>(p, end, o)) return true;
 #endif

@@ -387,10 +387,10 @@ class RefusedSaveTest(Case):
                            1, files=expected)
                 self.assertTrue(os.path.islink(self.tree.at("out/" + second)))
 
-    def test_one_name_twice_in_a_tree_the_run_makes(self):
-        # The directories are new, made by the run itself: the second save
-        # to a name still finds the file that the first one put there,
-        # whether threads prepared either one early or not (a few runs).
+    def one_name_twice(self, make_out, others=()):
+        # in/sub/a.tbl and in/sub/a.tbl.txt both import to out/sub/a.tbl:
+        # the second is refused, whether threads prepared either one early
+        # or not (a few runs), and every other file is written.
         self.tree.write("in/sub/a.tbl", b"a")
         self.tree.write("in/sub/a.tbl.txt", b"b")
         refused = WRITTEN_BEFORE.format(self.p("out/sub/a.tbl"), self.p("in/sub/a.tbl"),
@@ -398,11 +398,30 @@ class RefusedSaveTest(Case):
         for attempt in range(5):
             with self.subTest(attempt=attempt):
                 shutil.rmtree(self.tree.at("out"), ignore_errors=True)
+                make_out()
                 rc, out, err = self.run_tool("/i", self.rel("in/*"), "out")
                 self.assertEqual(rc, 1, err)
                 self.assertIn(refused, self.diagnostics(err, rc))
-                self.assertEqual(os.listdir(self.tree.at("out/sub")), ["a.tbl"])
+                self.assertEqual(sorted(os.listdir(self.tree.at("out/sub"))),
+                                 sorted(["a.tbl", *others]))
                 self.assertEqual(self.tree.read("out/sub/a.tbl"), tbl(b"a"))
+
+    def test_one_name_twice_in_a_tree_the_run_makes(self):
+        # The directories are new, made by the run itself: the second save
+        # to a name still finds the file that the first one put there.
+        self.one_name_twice(lambda: None)
+
+    def test_one_name_twice_over_a_file_that_is_there(self):
+        # The first save replaces the old file, and the second finds the
+        # file that the first one made, among many other old files.
+        others = [f"o{k:03}.tbl" for k in range(60)]
+        for name in others:
+            self.tree.write("in/sub/" + name, b"o")
+
+        def make_out():
+            for name in ["a.tbl", *others]:
+                self.tree.write("out/sub/" + name, b"old")
+        self.one_name_twice(make_out, others)
 
 
 class WarningTest(Case):
