@@ -58,6 +58,8 @@ struct PreparedFile {
   int named = -1;  // its number among the files named early, or -1
   // Where the file is to replace the file at the path: the temporary name
   // it was given beside it, and the file as it was made. Empty otherwise.
+  // Such a file was closed once already, and is whole: the descriptor is
+  // another one of it, for its mode and owner, and to be closed after it.
   std::string temp;
   struct stat made = {};
   // The old file there as a thread that prepares found it open for
@@ -110,9 +112,10 @@ class PreparedFiles {
   // replaced, and waits until the writes under way are discarded too:
   // their space is free then. On the thread that saves.
   void Stop();
-  // Closes `fd`, the last descriptor of a file just replaced, on a thread
-  // that prepares (the file's space is freed with it) while it prepares;
-  // at once where none does. On the thread that saves.
+  // Closes `fd`, the last descriptor of a file just replaced (the file's
+  // space is freed with it) or of the file that replaced it, on a thread
+  // that prepares while it prepares; at once where none does. On the
+  // thread that saves.
   void CloseReplaced(int fd);
 
  private:
@@ -121,7 +124,7 @@ class PreparedFiles {
   // How many threads may be naming a file early at once.
   static constexpr size_t kNamers = 64;
   // How many replaced files may wait for a thread that prepares to close them.
-  static constexpr size_t kReplacedKept = 16;
+  static constexpr size_t kReplacedKept = 32;
 
   // What a slot holds: 0 where it is free, kBusy while the thread that
   // saves looks at its file, else the file's descriptor, its number among

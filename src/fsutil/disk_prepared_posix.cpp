@@ -79,6 +79,16 @@ static_assert(kNamedEarlyLimit < 0xff);
 // Named early at its save's own path: what Unname looks for.
 bool AtPath(const Held& held) { return held.named >= 0 && !held.replaces; }
 
+// Closes `*fd` once, for its close to tell whether the file is whole (a
+// file system may write it back then), and keeps it open under another
+// descriptor, which takes its place: false where the close failed.
+bool CloseOnce(int* fd) {
+  const int kept = fcntl(*fd, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0) return false;
+  const bool closed = close(std::exchange(*fd, kept)) == 0;
+  return closed;
+}
+
 // Opens the old file at `path` that `seen` was of, as the examination of
 // its save will need it: the descriptor, or -1 where it is no longer the
 // same file of one name with the mode and owner that `made` was given.
@@ -197,6 +207,8 @@ std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
   if (replace && fd >= 0 && !failed) {
     named = NameTemporary(fd, path, st, &temp, &made);
     if (named < 0 && errno != 0 && errno != EEXIST) failed = true;
+    // Its save in order renames it without a close of its own first.
+    if (named >= 0 && !CloseOnce(&fd)) failed = true;
   }
   const bool dropped = replace ? named < 0 : met_file;
   struct stat found = {};

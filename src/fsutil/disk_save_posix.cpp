@@ -339,23 +339,23 @@ save::Outcome WriteThrough(const Handle& h, std::string_view bytes, SysError* er
 // The save of a regular file found at the path through the file prepared
 // to replace it: it takes the mode and owner that the examination found
 // where it was made with others, and is renamed over the old file.
+// The thread that prepared it closed it once: a file whose close fails is
+// not known to be whole, and never gets this far.
 bool Replace(Handle* h, SysError* error) {
   PreparedFile& file = h->replacement;
   if (!SameModeAndOwner(file.made, h->st)) KeepModeAndOwner(file.fd, h->st);
-  // Closed first: a file whose close fails is not known to be whole.
-  const bool closed = close(std::exchange(file.fd, -1)) == 0;
-  const int reason = errno;
   InterruptionsHeld held;  // renamed and kept in one step
   const At from = AtOf(file.temp);
   const int from_dir = from.dir;
   const At to = AtOf(h->target);
-  if (closed && renameat(from_dir, from.name, to.dir, to.name) == 0) {
+  if (renameat(from_dir, from.name, to.dir, to.name) == 0) {
     KeepNamedEarly(std::exchange(file.named, -1));
     h->Made(IdOf(file.made));
     return true;
   }
-  *error = closed ? errno : reason;
+  *error = errno;
   RemoveNamedEarly(std::exchange(file.named, -1), file.made);
+  close(std::exchange(file.fd, -1));
   return false;
 }
 
@@ -501,7 +501,10 @@ bool Saves::Save(SaveHandle& handle, std::string_view bytes, SysError* error) {
   bool saved = replace ? Replace(&h, error) : save_once(save_once);
   // The old file goes with its last descriptor: a thread that prepares
   // frees its space.
-  if (saved && replace) prepared_.CloseReplaced(std::exchange(h.fd, -1));
+  if (saved && replace) {
+    prepared_.CloseReplaced(std::exchange(h.fd, -1));
+    prepared_.CloseReplaced(std::exchange(h.replacement.fd, -1));
+  }
   // Prepared files may have taken, during this save, space that the batch
   // in order would have had (even one under way when preparing stopped,
   // or begun by a worker while this save ran): once every one is gone,

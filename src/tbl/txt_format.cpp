@@ -206,9 +206,11 @@ bool TTblFile::LoadTxt(const std::string& path) {
       if (from_start) kept_end = mark;
       page->Add(std::string_view(raw).substr(mark, kept_end - mark), &bytes);
       if (!PageTextStreams(raw, bytes)) {
+        // Read whole, and cut as a whole: no entry was kept.
         page.reset();
         bytes.swap(raw);
         whole = true;
+        from_start = false;
         kept_end = std::string::npos;
         continue;
       }
