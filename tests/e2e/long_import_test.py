@@ -2149,6 +2149,39 @@ UTF16_PAGE_CASES = [
             'strforge: {txt}: warning: 37 more entries like these, up to entry 39 (line 40)',
             'strforge: 4 warnings about 1 file']),
      SAME),
+    ("u16_first_line_short_cr",
+     lambda: b"\xff\xfe" + u16("a\0\r\0" + "b\0" * 600000), ['/cp:1252'],
+     Outcome(0, True, '953c04514bb4cb987e688607a5e2ee85d6d476ab438a3ac32790d6aaa016b48c', [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the NUL, the last byte of its line, is dropped; remove the NUL, or write <0> where '
+            'the entry needs that byte',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: the '
+            'table gets 1 entry, and the 1,200,000 bytes after the NUL are not read; remove the '
+            'NUL, or write <0> where an entry needs that byte',
+            'strforge: 2 warnings about 1 file']),
+     SAME),
+    ("u16_first_line_short_cr_lf",
+     lambda: b"\xff\xfe" + u16("a\0\n\0" + "b\n" * 600000), ['/cp:1252'],
+     Outcome(0, True, '953c04514bb4cb987e688607a5e2ee85d6d476ab438a3ac32790d6aaa016b48c', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '1 entry, one a line; give it back CR LF line ends, which an export writes between '
+            'entries and other tools keep',
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the NUL, the last byte of its line, is dropped; remove the NUL, or write <0> where '
+            'the entry needs that byte',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: the '
+            'table gets 1 entry, and the 1,200,000 bytes after the NUL are not read; remove the '
+            'NUL, or write <0> where an entry needs that byte',
+            'strforge: 3 warnings about 1 file']),
+     SAME),
+    ("u16_nul_first_looks_utf16", lambda: b"\xff\xfe" + u16("\0a" * 600000), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file begins with a NUL byte, so it holds no lines: it '
+            'looks like UTF-16 big-endian text (a NUL in every other byte), and the tool reads '
+            "8-bit bytes as they stand; save the file in the game's 8-bit code page, as it was "
+            'exported (code 7)']),
+     SAME),
 ]
 
 
