@@ -141,7 +141,7 @@ std::vector<std::string_view> SplitTxtLines(std::string_view text, TxtFindings* 
 
 bool TTblFile::LoadTxt(const std::string& path) {
   TblFailure failure{.path = path};
-  std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
+  std::unique_ptr<InputFile> file = OpenSource(path, &failure.sys_error);
   if (!file) Fail(kTblNoFile, TblStep::kLoadTxtOpen, failure);
   TxtStreamCopy stream(*file);
   TxtRead read(file->HasSize() ? *file : static_cast<InputFile&>(stream));
@@ -206,9 +206,11 @@ bool TTblFile::LoadTxt(const std::string& path) {
       if (from_start) kept_end = mark;
       page->Add(std::string_view(raw).substr(mark, kept_end - mark), &bytes);
       if (!PageTextStreams(raw, bytes)) {
+        // Read whole, and cut as a whole: no entry was kept.
         page.reset();
         bytes.swap(raw);
         whole = true;
+        from_start = false;
         kept_end = std::string::npos;
         continue;
       }

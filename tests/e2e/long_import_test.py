@@ -1908,6 +1908,223 @@ MANY_LINE_CASES = [
 ]
 
 
+# UTF-16 after its byte-order mark, through a code page, larger than the
+# first piece the reader takes: one long line, LF lines and a CR late,
+# half a surrogate pair or an odd byte late and where it stands by either
+# way of ending lines, a character the page lacks, a NUL that ends the
+# text or a line, escape text, and texts whose first characters decide how
+# they are read.
+UTF16_PAGE_CASES = [
+    ("u16_one_line", lambda: b"\xff\xfe" + u16("ab" * 600000), ['/cp:1252'],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1), the last, is 1,200,000 bytes long, more than the '
+            '65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("u16_one_line_be", lambda: b"\xfe\xff" + "ab".encode("utf-16-be") * 600000, ['/cp:1252'],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1), the last, is 1,200,000 bytes long, more than the '
+            '65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("u16_bad_unit_late",
+     lambda: b"\xff\xfe" + u16("ab" * 600000) + b"\x00\xd8" + u16("x"), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 1, column 1,200,001: the UTF-16 text holds 00 D8, half of a '
+            'surrogate pair without its other half, or one byte at its end, so nothing was '
+            'imported; save the file again as UTF-8 (code 10)']),
+     SAME),
+    ("u16_lone_low_late", lambda: b"\xff\xfe" + u16("ab" * 600000) + b"\x00\xdc", ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 1, column 1,200,001: the UTF-16 text holds 00 DC, half of a '
+            'surrogate pair without its other half, or one byte at its end, so nothing was '
+            'imported; save the file again as UTF-8 (code 10)']),
+     SAME),
+    ("u16_high_at_end", lambda: b"\xff\xfe" + u16("ab" * 600000) + b"\x3d\xd8", ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 1, column 1,200,001: the UTF-16 text holds 3D D8, half of a '
+            'surrogate pair without its other half, or one byte at its end, so nothing was '
+            'imported; save the file again as UTF-8 (code 10)']),
+     SAME),
+    ("u16_odd_byte", lambda: b"\xff\xfe" + u16("ab" * 600000) + b"x", ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 1, column 1,200,001: the UTF-16 text holds 78, half of a '
+            'surrogate pair without its other half, or one byte at its end, so nothing was '
+            'imported; save the file again as UTF-8 (code 10)']),
+     SAME),
+    ("u16_pairs_across_pieces",
+     lambda: b"\xff\xfe" +
+      u16("a" * (M // 2 - 2) + "\U0001F600" * 200000 + "b"), ['/cp:65001'],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1), the last, is 1,324,287 bytes long, more than the '
+            '65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("u16_pair_late_not_in_page",
+     lambda: b"\xff\xfe" + u16("ab" * 600000 + "\U0001F600"), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 1, column 1,200,001: the character U+1F600 (ð\x9f\x98\x80) is '
+            'not in code page 1252 (windows-1252), so no byte of the table can stand for it, and '
+            'nothing was imported; write the byte it stands for as <n>, or import with /cp: '
+            "naming the code page that the game's release uses (code 10)"]),
+     SAME),
+    ("u16_not_in_page_late", lambda: b"\xff\xfe" + u16("é" * 600000 + "Ā"), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 1, column 600,001: the character U+0100 (Ä\x80) is not in '
+            'code page 1252 (windows-1252), so no byte of the table can stand for it, and '
+            'nothing was imported; write the byte it stands for as <n>, or import with /cp: '
+            "naming the code page that the game's release uses (code 10)"]),
+     SAME),
+    ("u16_lf_lines", lambda: b"\xff\xfe" + u16("ab\n" * 500000), ['/cp:1252'],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '500,000 entries, one a line; give it back CR LF line ends, which an export writes '
+            'between entries and other tools keep',
+            'strforge: {tbl}: entry 0 (line 1) of 500,000 would begin at byte 1,000,002, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("u16_lf_lines_bad_unit",
+     lambda: b"\xff\xfe" + u16("ab\n" * 300000 + "cd") + b"\x00\xdc" +
+      u16("\n" * 10), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 300,001, column 3: the UTF-16 text holds 00 DC, half of a '
+            'surrogate pair without its other half, or one byte at its end, so nothing was '
+            'imported; save the file again as UTF-8 (code 10)']),
+     SAME),
+    ("u16_lf_bad_unit_then_cr",
+     lambda: b"\xff\xfe" + u16("ab\n" * 300000 + "cd") +
+      b"\x00\xdc" + u16("\r\n"), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 300,001, column 3: the UTF-16 text holds 00 DC, half of a '
+            'surrogate pair without its other half, or one byte at its end, so nothing was '
+            'imported; save the file again as UTF-8 (code 10)']),
+     SAME),
+    ("u16_lf_cr_then_bad_unit",
+     lambda: b"\xff\xfe" + u16("ab\n" * 300000 + "\rcd\r\nef") +
+      b"\x00\xdc", ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 3, column 3: the UTF-16 text holds 00 DC, half of a surrogate '
+            'pair without its other half, or one byte at its end, so nothing was imported; save '
+            'the file again as UTF-8 (code 10)']),
+     SAME),
+    ("u16_lf_not_in_page", lambda: b"\xff\xfe" + u16("ab\n" * 300000 + "cĀ"), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 300,001, column 2: the character U+0100 (Ä\x80) is not in '
+            'code page 1252 (windows-1252), so no byte of the table can stand for it, and '
+            'nothing was imported; write the byte it stands for as <n>, or import with /cp: '
+            "naming the code page that the game's release uses (code 10)"]),
+     SAME),
+    ("u16_lf_nul_end_then_not_in_page",
+     lambda: b"\xff\xfe" +
+      u16("ab\n" * 300000 + "\0Ā" + "z" * 1000), ['/cp:1252'],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '300,000 entries, one a line; give it back CR LF line ends, which an export writes '
+            'between entries and other tools keep',
+            'strforge: {txt}: warning: line 300,001 begins with a NUL byte, which ends the text: '
+            'the table gets 300,000 entries, and the 1,002 bytes after the NUL are not read; '
+            'remove the NUL, or write <0> where an entry needs that byte',
+            'strforge: {tbl}: entry 0 (line 1) of 300,000 would begin at byte 600,002, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("u16_nul_end_big_rest",
+     lambda: b"\xff\xfe" + u16("ab\n" * 20 + "\0" + "z\n" * 600000), ['/cp:1252'],
+     Outcome(0, True, '441d0cb7081d7e7b3d84c6c70274ee84418c7b05feeb5ffb87e3a26ac3d5e140', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '20 entries, one a line; give it back CR LF line ends, which an export writes '
+            'between entries and other tools keep',
+            'strforge: {txt}: warning: line 21 begins with a NUL byte, which ends the text: the '
+            'table gets 20 entries, and the 1,200,000 bytes after the NUL are not read; remove '
+            'the NUL, or write <0> where an entry needs that byte',
+            'strforge: 2 warnings about 1 file']),
+     SAME),
+    ("u16_escapes",
+     lambda: b"\xff\xfe" + u16(("<<60>49>" + "a" * 100 + "\n") * 20000), ['/cp:1252'],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '20,000 entries, one a line; give it back CR LF line ends, which an export writes '
+            'between entries and other tools keep',
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "<<49>aaaaaaaaaaaaaaaaaaaa..."',
+            'strforge: {txt}: warning: entry 1 (line 2) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "<<49>aaaaaaaaaaaaaaaaaaaa..."',
+            'strforge: {txt}: warning: entry 2 (line 3) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "<<49>aaaaaaaaaaaaaaaaaaaa..."',
+            'strforge: {txt}: warning: 19,997 more entries like these, up to entry 19,999 (line '
+            '20,000)',
+            'strforge: {tbl}: entry 251 (line 252) of 20,000 would begin at byte 65,604, past '
+            'byte 65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("u16_escapes_one_line",
+     lambda: b"\xff\xfe" +
+      u16("x<<60>49>" + "a" * 600000 + "<<60>50>z"), ['/cp:1252'],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) still holds "<49>" after decoding, and '
+            'the .tbl gets the byte it names instead: "x<<49>aaaaaaaaaaaaaaaaaaaa..."',
+            'strforge: {tbl}: entry 0 (line 1), the last, is 600,006 bytes long, more than the '
+            '65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("u16_cr_late", lambda: b"\xff\xfe" + u16("ab\n" * 400000 + "\rcd\r\nef"), ['/cp:1252'],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a line feed (LF) that does not '
+            'follow a CR: the entry keeps the LF and the text after it, up to the next CR; lines '
+            'end with CR LF, and an LF that belongs in an entry is written <10>',
+            'strforge: {tbl}: entry 1 (line 2) of 3 would begin at byte 1,200,008, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("u16_nul_in_line", lambda: b"\xff\xfe" + u16("ab\0" + "z" * 600000 + "\ncd"), ['/cp:1252'],
+     Outcome(0, True, '4cff81ebfd3177696891f027866cccb1bc9d7d15c6c6ba661425750c5c6b8191', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '2 entries, one a line; give it back CR LF line ends, which an export writes between '
+            'entries and other tools keep',
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the last 600,001 bytes of its line, from the NUL on, are dropped; remove the NUL, '
+            'or write <0> where the entry needs that byte',
+            'strforge: 2 warnings about 1 file']),
+     SAME),
+    ("u16_looks_utf16", lambda: b"\xff\xfe" + u16("a\0b\0c\0d\0" * 200000), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file is UTF-16 little-endian text (line 1 has a NUL in '
+            'every other byte), and the tool reads 8-bit bytes as they stand, so nothing was '
+            "imported; save the file in the game's 8-bit code page, as it was exported (code 7)"]),
+     SAME),
+    ("u16_nul_first", lambda: b"\xff\xfe" + u16("\0" + "a" * 600000), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file begins with a NUL byte, so it holds no lines; there '
+            'is nothing to import (code 7)']),
+     SAME),
+    ("u16_second_mark", lambda: b"\xff\xfe" + u16("\ufeff" + "a" * 600000), ['/cp:65001'],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1), the last, is 600,003 bytes long, more than the '
+            '65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("u16_page_mark_bytes", lambda: b"\xff\xfe" + u16("ï»¿" + "a" * 600000), ['/cp:1252'],
+     Outcome(1, True, None, [
+            'strforge: {tbl}: entry 0 (line 1), the last, is 600,003 bytes long, more than the '
+            '65,535 that the format holds in its last entry; nothing was written (code 9)']),
+     SAME),
+    ("u16_lf_lines_936", lambda: b"\xff\xfe" + u16("中文\n" * 300000), ['/cp:936'],
+     Outcome(1, True, None, [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '300,000 entries, one a line; give it back CR LF line ends, which an export writes '
+            'between entries and other tools keep',
+            'strforge: {tbl}: entry 0 (line 1) of 300,000 would begin at byte 600,002, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
+    ("u16_small", lambda: b"\xff\xfe" + u16("ab\ncd"), ['/cp:1252'],
+     Outcome(0, True, '4cff81ebfd3177696891f027866cccb1bc9d7d15c6c6ba661425750c5c6b8191', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '2 entries, one a line; give it back CR LF line ends, which an export writes between '
+            'entries and other tools keep',
+            'strforge: 1 warning about 1 file']),
+     SAME),
+]
+
+
 class LongImportTest(TreeCase):
     def clear(self):
         for name in os.listdir(self.tree.root):
@@ -1929,7 +2146,7 @@ class LongImportTest(TreeCase):
         self.assertEqual(written and hashlib.sha256(written).hexdigest(), outcome.tbl)
 
     def test_each_case_gives_what_a_whole_read_gives(self):
-        cases = CASES + CP_CASES + LONG_LINE_CASES + MANY_LINE_CASES
+        cases = CASES + CP_CASES + LONG_LINE_CASES + MANY_LINE_CASES + UTF16_PAGE_CASES
         for name, make, options, from_file, *from_pipe in cases:
             data = make()
             with self.subTest(name, source="file"):
