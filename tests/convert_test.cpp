@@ -310,6 +310,73 @@ TEST(ConvertTest, NothingButAPlainRegularFileIsReadEarly) {
   EXPECT_EQ(written, "x");
 }
 
+// In order, the source is looked at once: the examination opens it, and
+// the load reads the file it opened. Only a source that does not open is
+// looked at by name: nothing there, or a directory, is reported missing,
+// and a file that will not open fails in the load, as it always did.
+TEST(ConvertTest, InOrderTheSourceIsOpenedOnceForTheExaminationAndTheLoad) {
+  enum class Source { kFile, kMissing, kDirectory, kUnreadable };
+  const struct {
+    const char* name;
+    const Direction* direction;
+    Source source;
+    uint32_t code;  // of the failure, or 0
+  } cases[] = {
+      {"export of a file", &kExport, Source::kFile, 0},
+      {"import of a file", &kImport, Source::kFile, 0},
+      {"export of nothing", &kExport, Source::kMissing, 0},
+      {"import of a directory", &kImport, Source::kDirectory, 0},
+      {"export of a file that will not open", &kExport, Source::kUnreadable, 5},
+      {"import of a file that will not open", &kImport, Source::kUnreadable, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryDisk disk;
+    const bool exporting = c.direction == &kExport;
+    const std::string source = NativePath(exporting ? "a.tbl" : "a.txt");
+    const std::string destination = NativePath(exporting ? "a.txt" : "a.tbl");
+    if (c.source == Source::kDirectory) disk.AddDirectory(source);
+    if (c.source == Source::kFile || c.source == Source::kUnreadable) {
+      disk.AddFile(source, exporting ? Tbl({"x", "y"}) : "x\r\ny");
+    }
+    if (c.source == Source::kUnreadable) disk.FaultsAt(source).open = MemoryDisk::kDenied;
+    Conversion conversion(disk, *c.direction,
+                          {SourcePath(source), DestinationPath(destination)});
+    RecordingReporter reporter;
+    uint32_t code = 0;
+    try {
+      conversion.Run(reporter);
+    } catch (const TblException& e) {
+      code = e.Failure.code;
+    }
+    EXPECT_EQ(code, c.code);
+    Lines looks;
+    for (const std::string& call : disk.calls) {
+      if (call.ends_with(" " + source)) looks.push_back(call);
+    }
+    const std::string open = "OpenForRead " + source, exists = "FileExists " + source;
+    switch (c.source) {
+      case Source::kFile: {
+        EXPECT_EQ(looks, Lines{open});
+        std::string written;
+        EXPECT_TRUE(disk.Contents(destination, &written));
+        EXPECT_EQ(written, exporting ? "x\r\ny" : Tbl({"x", "y"}));
+        EXPECT_EQ(reporter.events.size(), 2u);
+        break;
+      }
+      case Source::kMissing:
+      case Source::kDirectory:
+        EXPECT_EQ(looks, (Lines{open, exists}));
+        EXPECT_EQ(reporter.events, Lines{"File \"" + source + "\" not exist."});
+        break;
+      case Source::kUnreadable:
+        EXPECT_EQ(looks, (Lines{open, exists, open}));
+        EXPECT_EQ(reporter.events, Lines{});
+        break;
+    }
+  }
+}
+
 TEST(ConvertTest, AStepShortOfResourcesIsMadeAgainOnceWorkDoneEarlyGaveThemBack) {
   // The step that failed is made again, and only it: each report line
   // comes once. Where nothing was given back, the failure stands.

@@ -129,7 +129,8 @@ bool Conversion::ReadStep(Step step, bool early) {
       // Early, only a plain regular file will do, and its stamp is what is
       // confirmed later. In order, anything that is no directory is read.
       if (early) return disk_.RegularFileStamp(source, &source_stamp_);
-      return source_found_ ? *source_found_ : disk_.FileExists(source);
+      if (source_found_) return *source_found_;
+      return OpenSource();
     case Step::kLoad:
       direction_.load(*table_, files_.source);
       return true;
@@ -207,6 +208,18 @@ std::string Conversion::Refusal(const FileStamp& existing) {
   const std::string* earlier = written_ ? written_->Find(existing) : nullptr;
   if (earlier) return WrittenBeforeRefusal(*earlier, files_.source.str());
   return std::string();
+}
+
+bool Conversion::OpenSource() {
+  // What opens is no directory: the load reads the file opened here, and
+  // the one look serves both. What does not open is looked at by name, so
+  // that a file that exists but cannot be read fails in the load, as ever.
+  const std::string& source = files_.source.str();
+  SysError error = 0;
+  std::unique_ptr<InputFile> file = disk_.OpenForRead(source, &error);
+  if (!file) return disk_.FileExists(source);
+  table_->GiveOpened(source, std::move(file));
+  return true;
 }
 
 bool Conversion::StillCurrent() {

@@ -139,6 +139,9 @@ class Conversion {
   bool Save();
   // Why the save over the file `existing` is refused, or "" where it may go on.
   std::string Refusal(const FileStamp& existing);
+  // The examination in order: whether the source opens, or else names a
+  // file; an open source is handed to the load.
+  bool OpenSource();
   // Whether what was done early still holds: the source has the stamp it
   // had then, and no save of this disk has replaced or overwritten it.
   bool StillCurrent();

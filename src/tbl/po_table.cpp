@@ -22,7 +22,7 @@ std::string TTblFile::EncodePot(const CodePage& page, const PoTemplateHeader& he
 
 bool TTblFile::LoadPo(const std::string& path, const CodePage& page) {
   TblFailure failure{.path = path};
-  std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
+  std::unique_ptr<InputFile> file = OpenSource(path, &failure.sys_error);
   if (!file) Fail(kTblNoFile, TblStep::kLoadPoOpen, failure);
   if (!file->HasSize()) {
     // A pipe or a device: up to its end.

@@ -34,6 +34,17 @@ TblException& TTblFile::TheException() const {
 
 TTblFile::~TTblFile() = default;
 
+void TTblFile::GiveOpened(const std::string& path, std::unique_ptr<InputFile> file) {
+  opened_path_ = path;
+  opened_ = std::move(file);
+}
+
+std::unique_ptr<InputFile> TTblFile::OpenSource(const std::string& path, SysError* error) {
+  if (opened_ && opened_path_ == path) return std::move(opened_);
+  opened_.reset();
+  return disk_.OpenForRead(path, error);
+}
+
 void TTblFile::RaiseTblError(uint32_t code) {
   TblFailure failure;
   failure.code = code;

@@ -177,6 +177,10 @@ class TTblFile {
   bool LoadFoundTbl(const std::string& path);
   bool LoadTxt(const std::string& path);
   bool SaveTxt(const std::string& path);
+  // The file at `path`, which its caller opened to look at it: the next
+  // load of that path (LoadFoundTbl, LoadTxt, LoadPo) reads it instead of
+  // opening the path again.
+  void GiveOpened(const std::string& path, std::unique_ptr<InputFile> file);
 
   // The PO form (tbl/po_table.cpp). EncodePot gives the template of the
   // entries, their texts through `page`; it is saved as a .txt is. LoadPo
@@ -244,6 +248,8 @@ class TTblFile {
   void ReadThroughCodePage(std::string* bytes, TblFailure& failure);
   // Code 10 for what could not go through the code page.
   [[noreturn]] void FailThroughCodePage(const PageFault& fault, TblFailure& failure);
+  // The file GiveOpened left for `path`, else `path` opened now.
+  std::unique_ptr<InputFile> OpenSource(const std::string& path, SysError* error);
   // Keeps the stamp of the file a load has just read.
   void KeepStamp(InputFile& file) { has_loaded_stamp_ = file.Stamp(&loaded_stamp_); }
   // Made on first use: reaching it costs a throw, which a table that never
@@ -251,6 +257,8 @@ class TTblFile {
   TblException& TheException() const;
 
   Disk& disk_;
+  std::string opened_path_;
+  std::unique_ptr<InputFile> opened_;  // GiveOpened's
   FileStamp loaded_stamp_;
   bool has_loaded_stamp_ = false;
   // The exception lives in exception storage, so every raise throws the

@@ -69,7 +69,7 @@ bool TTblFile::LoadTbl(const std::string& path) {
 
 bool TTblFile::LoadFoundTbl(const std::string& path) {
   TblFailure failure{.path = path};
-  std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
+  std::unique_ptr<InputFile> file = OpenSource(path, &failure.sys_error);
   if (!file) Fail(kTblCannotOpen, TblStep::kLoadTblOpen, failure);
   if (!file->HasSize()) {
     // Its size is what it gives up to its end: the last entry's length

@@ -158,7 +158,7 @@ std::vector<std::string_view> SplitTxtLines(std::string_view text, TxtFindings* 
 
 bool TTblFile::LoadTxt(const std::string& path) {
   TblFailure failure{.path = path};
-  std::unique_ptr<InputFile> file = disk_.OpenForRead(path, &failure.sys_error);
+  std::unique_ptr<InputFile> file = OpenSource(path, &failure.sys_error);
   if (!file) Fail(kTblNoFile, TblStep::kLoadTxtOpen, failure);
   TxtStreamCopy stream(*file);
   TxtRead read(file->HasSize() ? *file : static_cast<InputFile&>(stream));
