@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -167,12 +168,20 @@ TEST(NamedEarlyTest, AReplacementNotUsedLeavesNoTemporary) {
   }
 }
 
+// How many descriptors this process has open.
+size_t OpenDescriptors() {
+  const fs::path own = "/proc/self/fd";
+  if (!fs::exists(own)) return 0;
+  return static_cast<size_t>(std::distance(fs::directory_iterator(own), fs::directory_iterator()));
+}
+
 TEST(NamedEarlyTest, ManyFilesHeldAtOnceEachGoToTheirOwnSave) {
   // More saves prepared than a batch reads ahead, new names and old files
   // in turn, each with bytes of its own: every save made finds its own
   // bytes, and every one dropped leaves what stood there before.
   if (!PosixFileSystem()) GTEST_SKIP() << "no prepared saves here";
   TempDir dir;
+  const size_t open_before = OpenDescriptors();
   std::unique_ptr<Disk> disk = NewRealDisk();
   const int kFiles = 300;
   auto path = [&](int k) { return dir / ("f" + std::to_string(k)); };
@@ -208,6 +217,8 @@ TEST(NamedEarlyTest, ManyFilesHeldAtOnceEachGoToTheirOwnSave) {
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(dir.Names(), expected);
+  disk.reset();
+  EXPECT_EQ(OpenDescriptors(), open_before);  // none of the files is left open
 }
 
 TEST(NamedEarlyTest, AnEarlierSaveToAnotherNameOfTheFileGoesFirst) {

@@ -76,9 +76,7 @@ struct PreparedFile {
 // its save, its ticket or a stop empties, whichever comes first.
 class PreparedFiles {
  public:
-  PreparedFiles() {
-    for (auto& fd : replaced_) fd.store(-1);
-  }
+  PreparedFiles();
   ~PreparedFiles() { Stop(); }
 
   // Writes the bytes for `path` into an unnamed file in its directory,

@@ -139,7 +139,26 @@ class Ticket : public PreparedSave {
   PreparedFiles& files_;
 };
 
+// The threads that prepare hold more descriptors at once (the files held,
+// the old files they replace) than the 64 that a process's table of them
+// starts with. The kernel grows a table that threads share only once every
+// thread has passed through a grace period, which takes milliseconds each
+// time; grown before any thread starts, it costs nothing.
+void GrowDescriptorTable() {
+  constexpr int kDescriptorsHeld = 255;
+  const int any = open("/", O_PATH | O_CLOEXEC);
+  if (any < 0) return;
+  const int high = fcntl(any, F_DUPFD_CLOEXEC, kDescriptorsHeld);
+  if (high >= 0) close(high);
+  close(any);
+}
+
 }  // namespace
+
+PreparedFiles::PreparedFiles() {
+  for (auto& fd : replaced_) fd.store(-1);
+  GrowDescriptorTable();
+}
 
 std::unique_ptr<PreparedSave> PreparedFiles::Prepare(const std::string& path,
                                                      std::string_view bytes, bool name_now) {

@@ -92,7 +92,7 @@ class Handle : public SaveHandle {
       close(prepared);
     }
     if (replacement.fd >= 0) {
-      RemoveNamedEarly(replacement.named, replacement.fd);
+      if (replacement.named >= 0) RemoveNamedEarly(replacement.named, replacement.fd);
       close(replacement.fd);
     }
     if (replacement.old >= 0) close(replacement.old);

@@ -11,12 +11,15 @@
 #include "tbl/txt_page_pieces.h"
 #include "tbl/txt_read.h"
 #include "tbl/txt_stream_copy.h"
+#include "tbl/txt_utf16_pieces.h"
 
 namespace strforge {
 
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16Little = "\xFF\xFE";
+constexpr std::string_view kUtf16Big = "\xFE\xFF";
 
 // The first `c` in [p, end), or end.
 const char* Next(const char* p, const char* end, char c) {
@@ -83,6 +86,20 @@ bool PageTextStreams(std::string_view raw, std::string_view head) {
   }
   if (marks.bom == TxtBom::kUtf8) raw.remove_prefix(kUtf8Bom.size());
   return !raw.starts_with('\0') && !raw.starts_with(kUtf8Bom) && !head.starts_with(kUtf8Bom);
+}
+
+// The page bytes of the first characters of UTF-16 text after its mark,
+// for its marks; none where it goes through whole: as UTF-8 text does,
+// where a NUL or a mark comes first.
+std::optional<std::string> Utf16PageStart(std::string_view raw, bool big_endian,
+                                          const CodePage& page) {
+  std::string utf8, start;
+  TxtUtf16Pieces(big_endian).Add(raw.substr(2, 2048), &utf8);
+  TxtPagePieces(page).Add(utf8, &start);
+  if (utf8.starts_with('\0') || utf8.starts_with(kUtf8Bom) || start.starts_with(kUtf8Bom)) {
+    return std::nullopt;
+  }
+  return start;
 }
 
 }  // namespace
@@ -171,6 +188,22 @@ bool TTblFile::LoadTxt(const std::string& path) {
   // whole.
   bool from_start = false;
   std::vector<std::string> entries;
+  // Through a code page, UTF-16 after its mark is converted before its
+  // lines are cut: its NUL bytes end nothing, and it is read to its end.
+  // Where it is not in hand whole, it is converted as it comes, and cut from
+  // its first line on.
+  bool utf16_text = false;
+  std::optional<TxtUtf16Pieces> utf16;
+  std::string utf16_start;
+  if (TxtCodePage && read.Room() > 0) {
+    bytes.resize(std::min<size_t>(read.Room(), 2));
+    size_t got = 0;
+    if (!read.Read(bytes.data(), bytes.size(), &got)) failed();
+    bytes.resize(got);
+    utf16_text = bytes == kUtf16Little || bytes == kUtf16Big;
+    if (utf16_text) read.ReadToEnd();
+  }
+  size_t scanned = 0;  // the bytes the kept lines were looked for in
   for (;;) {
     while (read.Room() > 0) {
       const size_t from = bytes.size();
@@ -179,13 +212,23 @@ bool TTblFile::LoadTxt(const std::string& path) {
       if (!read.Read(bytes.data() + from, bytes.size() - from, &got)) failed();
       bytes.resize(from + got);
       if (whole || read.Stopped()) continue;
-      kept_end = kept.End(bytes, from);
+      kept_end = kept.End(bytes, scanned);
+      scanned = bytes.size();
       if (kept_end != std::string::npos) break;
       if (bytes.size() >= kTxtFirstRead && bytes[0] != '\0') {
         from_start = true;
         kept_end = 0;
         kept.line_break = kept.crs > 0 || cr_known ? '\r' : '\n';
         break;
+      }
+    }
+    if (utf16_text && kept_end != std::string::npos && read.Room() > 0) {
+      if (std::optional<std::string> start =
+              Utf16PageStart(bytes, bytes.starts_with(kUtf16Big), *TxtCodePage)) {
+        utf16.emplace(bytes.starts_with(kUtf16Big));
+        utf16_start = std::move(*start);
+        from_start = true;
+        kept.line_break = '\n';
       }
     }
     // A stream whose lines end at LF is copied from here on, since a CR
@@ -202,10 +245,10 @@ bool TTblFile::LoadTxt(const std::string& path) {
       // after them join as they come.
       page.emplace(*TxtCodePage);
       raw.swap(bytes);
-      const size_t mark = raw.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+      const size_t mark = utf16 ? 2 : raw.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
       if (from_start) kept_end = mark;
       page->Add(std::string_view(raw).substr(mark, kept_end - mark), &bytes);
-      if (!PageTextStreams(raw, bytes)) {
+      if (!utf16 && !PageTextStreams(raw, bytes)) {
         // Read whole, and cut as a whole: no entry was kept.
         page.reset();
         bytes.swap(raw);
@@ -228,7 +271,12 @@ bool TTblFile::LoadTxt(const std::string& path) {
     std::string_view start = bytes;
     std::string page_start;
     if (from_start && page) {
-      TxtPagePieces(*TxtCodePage).Add(std::string_view(raw).substr(kept_end, 1024), &page_start);
+      if (utf16) {
+        page_start.swap(utf16_start);
+      } else {
+        TxtPagePieces(*TxtCodePage).Add(std::string_view(raw).substr(kept_end, 1024),
+                                        &page_start);
+      }
       start = page_start;
     }
     if (from_start) {
@@ -244,14 +292,15 @@ bool TTblFile::LoadTxt(const std::string& path) {
     std::vector<std::string> entries_cr;
     std::optional<TxtLinesPast> past_cr;
     if (from_start && kept.line_break == '\n') {
-      CheckMarks(start, start.size(), &found_cr);
+      const size_t first_cr = start.find('\r');
+      CheckMarks(start, first_cr == std::string::npos ? start.size() : first_cr, &found_cr);
       found_cr.utf8_text = found_cr.bom == TxtBom::kUtf8;
       past_cr.emplace(&found_cr, 0, 0, '\r');
       past_cr->KeepEntries(&entries_cr);
     }
     uint64_t text_size = head;
     bool cr_came = false;
-    std::string converted;
+    std::string converted, utf8;
     auto cut = [&](std::string_view piece) {
       if (kept.line_break == '\n' && piece.find('\r') != std::string_view::npos) {
         if (!past_cr) {
@@ -264,6 +313,11 @@ bool TTblFile::LoadTxt(const std::string& path) {
       if (past_cr) past_cr->Add(piece);
     };
     auto add = [&](std::string_view piece) {
+      if (utf16) {
+        utf8.clear();
+        utf16->Add(piece, &utf8);
+        piece = utf8;
+      }
       if (page) {
         converted.clear();
         page->Add(piece, &converted);
@@ -285,6 +339,11 @@ bool TTblFile::LoadTxt(const std::string& path) {
       if (!read.Finish()) failed();
       if (page) {
         converted.clear();
+        if (utf16) {
+          utf8.clear();
+          utf16->End(&utf8);
+          page->Add(utf8, &converted);
+        }
         page->End(&converted);
         text_size += converted.size();
         cut(converted);
@@ -306,6 +365,7 @@ bool TTblFile::LoadTxt(const std::string& path) {
     from_start = false;
     entries.clear();
     kept = KeptLines();
+    scanned = 0;
     kept_end = std::string::npos;
     lines.clear();
     found = TxtFindings();
@@ -316,6 +376,14 @@ bool TTblFile::LoadTxt(const std::string& path) {
   failure.file_size = size;
   KeepStamp(*file);
   file.reset();
+  if (utf16 && utf16->Failed()) {
+    // Half a surrogate pair anywhere comes before all else.
+    failure.code_page = TxtCodePage;
+    failure.line = utf16->BadAt().line;
+    failure.column = utf16->BadAt().column;
+    failure.text_bytes = utf16->BadBytes();
+    Fail(kTblNotInCodePage, TblStep::kLoadTxtNotUtf16, failure);
+  }
   if (page) {
     failure.code_page = TxtCodePage;
     PageFault fault;

@@ -9,12 +9,6 @@ namespace {
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Characters are counted by their first bytes.
-uint64_t Letters(std::string_view bytes) {
-  return static_cast<uint64_t>(
-      std::count_if(bytes.begin(), bytes.end(), [](char c) { return !IsContinuation(c); }));
-}
-
 }  // namespace
 
 void TxtPagePieces::Add(std::string_view bytes, std::string* out) {
@@ -68,8 +62,8 @@ void TxtPagePieces::Convert(std::string_view chunk, std::string* out) {
   fault_.error = error;
   fault_.error.offset += seen_;
   fault_.bytes = std::string(chunk.substr(error.offset, error.length));
-  at_cr_ = {cr_.line, cr_.column};
-  at_lf_ = {lf_.line, lf_.column};
+  at_cr_ = cr_.At();
+  at_lf_ = lf_.At();
   out->append(chunk.substr(error.offset));
   seen_ += chunk.size();
 }
@@ -92,32 +86,8 @@ void TxtPagePieces::Follow(std::string_view bytes) {
     before2_ = before_;
     before_ = bytes[0];
   }
-  Advance(bytes, '\r', &cr_);
-  Advance(bytes, '\n', &lf_);
-}
-
-// Lines end at `line_break`, a CR LF being one line end.
-void TxtPagePieces::Advance(std::string_view bytes, char line_break, Place* place) {
-  if (bytes.empty()) return;
-  if (place->after_cr) {
-    place->after_cr = false;
-    if (bytes[0] == '\n') bytes.remove_prefix(1);
-  }
-  const size_t last = bytes.rfind(line_break);
-  if (last == std::string_view::npos) {
-    place->column += Letters(bytes);
-    return;
-  }
-  place->line += static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), line_break));
-  size_t start = last + 1;
-  if (line_break == '\r') {
-    if (start == bytes.size()) {
-      place->after_cr = true;
-    } else if (bytes[start] == '\n') {
-      ++start;
-    }
-  }
-  place->column = 1 + Letters(bytes.substr(start));
+  cr_.Follow(bytes);
+  lf_.Follow(bytes);
 }
 
 bool TxtPagePieces::FaultInText(char line_break, PageFault* fault) const {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "tbl/code_page.h"
+#include "tbl/text_place.h"
 
 namespace strforge {
 
@@ -45,16 +46,9 @@ class TxtPagePieces {
   uint64_t Size() const { return seen_ + carry_.size(); }
 
  private:
-  // Where the text so far ends, for one way of ending lines.
-  struct Place {
-    uint64_t line = 1;
-    uint64_t column = 1;
-    bool after_cr = false;  // lines end at CR, and the last byte was one
-  };
   void Convert(std::string_view chunk, std::string* out);
   // Follows the lines and the text's end through bytes that went through.
   void Follow(std::string_view bytes);
-  static void Advance(std::string_view bytes, char line_break, Place* place);
 
   const CodePage& page_;
   std::string carry_;
@@ -63,7 +57,8 @@ class TxtPagePieces {
   bool faulted_ = false;
   PageFault fault_;
   TextPosition at_cr_, at_lf_;  // where it stands, lines ending at CR or at LF
-  Place cr_, lf_;
+  // Where the text so far ends, for either way of ending lines.
+  TextPlace cr_{'\r'}, lf_{'\n'};
   uint64_t end_cr_ = kNone, end_lf_ = kNone;
   char before_ = 0, before2_ = 0;  // the last two bytes followed
 };

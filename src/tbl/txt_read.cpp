@@ -39,6 +39,7 @@ uint64_t TxtRead::Boundary() const {
 }
 
 void TxtRead::LookForTextEnd(const char* bytes, size_t count) {
+  if (to_end_) return;
   const uint64_t start = at_ - count;  // where `bytes` stand in the file
   for (const char* p = static_cast<const char*>(std::memchr(bytes, '\0', count)); p;) {
     const size_t i = static_cast<size_t>(p - bytes);

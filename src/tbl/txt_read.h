@@ -34,6 +34,13 @@ class TxtRead {
   bool Finish();
   // Reads the file again from its first byte; false where it cannot.
   bool Rewind();
+  // Reads on to the end of the file, whatever NULs come: the text is not
+  // 8-bit, and its bytes say nothing of where it ends. Before the first
+  // piece is over.
+  void ReadToEnd() {
+    to_end_ = true;
+    ended_in_piece_ = ended_in_stream_piece_ = false;
+  }
 
   // The size the load goes by: the file's, or every byte a stream gave.
   uint64_t Size() const { return has_size_ ? size_ : at_; }
@@ -62,6 +69,7 @@ class TxtRead {
   bool ended_in_stream_piece_ = false;
   bool stream_done_ = false;
   bool stopped_ = false;
+  bool to_end_ = false;
   // The last two bytes that came.
   char before_[2] = {'\n', '\n'};
 };

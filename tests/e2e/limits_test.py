@@ -348,6 +348,48 @@ class ImportMemoryTest(Case):
                                                               self.p("pipe.tbl")) for w in want])
                 self.assertLess(peak, self.small_peak + self.MORE_MB)
 
+    def test_utf16_through_a_code_page_in_bounded_memory(self):
+        # UTF-16 after its mark goes through UTF-8 and the page as it comes,
+        # to its end: one line of 100 million letters, and 30 million LF
+        # lines, from a file and through a pipe.
+        mark = b"\xff\xfe"
+        letters = "ab".encode("utf-16-le") * (1 << 18)
+        lf_lines = "ab\n".encode("utf-16-le") * (1 << 18)
+        too_long = ("strforge: {}: entry 0 (line 1), the last, is {:,} bytes long, more than the "
+                    "65,535 that the format holds in its last entry; nothing was written (code 9)")
+        lf = ("strforge: {}: warning: the file holds line feeds (LF) but not a single CR: its "
+              "line ends were turned into LF, so it is read with LF line ends, and the table "
+              "gets {:,} entries, one a line; give it back CR LF line ends, which an export "
+              "writes between entries and other tools keep")
+        past = ("strforge: {}: entry 0 (line 1) of {:,} would begin at byte {:,}, past byte "
+                "65,535, the last that a 16-bit offset can name; nothing was written (code 9)")
+        count = 200 * len(lf_lines) // 6
+        for name, piece, expected in (
+                ("one line", letters,
+                 lambda txt, tbl: [too_long.format(tbl, 200 * len(letters) // 2)]),
+                ("LF lines", lf_lines,
+                 lambda txt, tbl: [lf.format(txt, count), past.format(tbl, count, 2 + 2 * count)])):
+            with self.subTest(name):
+                txt, tbl = self.p("wide.txt"), self.p("wide.tbl")
+                with open(self.tree.at("wide.txt"), "wb") as f:
+                    f.write(mark)
+                    for _ in range(200):
+                        f.write(piece)
+                (code, out, err), peak = self.run_measured(["/cp:1252", "/i", txt, tbl])
+                self.assertEqual(code, 1, err)
+                self.assertEqual(out, BANNER + lines(imported(txt)))
+                want = expected(txt, tbl)
+                self.assertEqual(err.decode("latin-1").split("\n")[:len(want)], want)
+                self.assertLess(peak, self.small_peak + self.MORE_MB)
+                os.unlink(self.tree.at("wide.txt"))
+                if TOOL.wine:
+                    continue
+                code, said, peak = self.run_piped(["/cp:1252"], [mark] + [piece] * 200)
+                self.assertEqual(code, 1)
+                want = expected("/dev/stdin", self.p("pipe.tbl"))
+                self.assertEqual(said[:len(want)], want)
+                self.assertLess(peak, self.small_peak + self.MORE_MB)
+
     def test_an_lf_text_that_a_nul_ends_early_in_bounded_memory(self):
         # The rest after the NUL still decides whether a CR comes, and the
         # count of bytes not read: it is looked at as it comes. (Not named

@@ -704,15 +704,16 @@ CASES = [
             'written (code 9)'])),
     ("cp_bom_utf16_big", lambda: b"\xff\xfe" + u16("ab\r\n" * 400000), ["/cp:1252"],
      Outcome(1, True, None, [
-            'strforge: {tbl}: entry 0 (line 1) of 131,072 would begin at byte 262,146, '
-            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
-            'written (code 9)'])),
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, past byte '
+            '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
+     SAME),
     ("cp_bom_utf16_bad_past", lambda: b"\xff\xfe" + u16("ab\r\n" * 400000) + b"\x00\xdc",
      ["/cp:1252"],
-     Outcome(1, True, None, [
-            'strforge: {tbl}: entry 0 (line 1) of 131,072 would begin at byte 262,146, '
-            'past byte 65,535, the last that a 16-bit offset can name; nothing was '
-            'written (code 9)'])),
+     Outcome(1, False, None, [
+            'strforge: {txt}: line 400,001, column 1: the UTF-16 text holds 00 DC, half of a '
+            'surrogate pair without its other half, or one byte at its end, so nothing was '
+            'imported; save the file again as UTF-8 (code 10)']),
+     SAME),
     # A CR past the largest piece a stream is read in.
     ("lf_cr_very_late",
      lambda: rows(b"abcdefgh", 2000000, b"\n") + b"\r" + rows(b"ab", 10, b"\n"), [],
@@ -939,9 +940,9 @@ CP_CASES = [
     ("cp_utf16_big_mark", lambda: b"\xfe\xff" + "ab\r\n".encode("utf-16-be") * 400000,
      ["/cp:1252"],
      Outcome(1, True, None, [
-            'strforge: {tbl}: entry 0 (line 1) of 131,072 would begin at byte 262,146, past byte '
+            'strforge: {tbl}: entry 0 (line 1) of 400,000 would begin at byte 800,002, past byte '
             '65,535, the last that a 16-bit offset can name; nothing was written (code 9)']),
-     Outcome(0, True, 'd36d580376b9b3fdb6425018582a9bf71e318f8f7383a114e438ab7d0834faa4', [])),
+     SAME),
     ("cp_nul_first_big", lambda: b"\0" + rows("é".encode(), 400000), ["/cp:1252"],
      Outcome(1, False, None, [
             'strforge: {txt}: the text file begins with a NUL byte, so it holds no lines; '
@@ -1913,7 +1914,8 @@ MANY_LINE_CASES = [
 # half a surrogate pair or an odd byte late and where it stands by either
 # way of ending lines, a character the page lacks, a NUL that ends the
 # text or a line, escape text, and texts whose first characters decide how
-# they are read.
+# they are read. Such a text is read to its end: the NUL byte of a unit
+# ends nothing, only a NUL character where a line begins ends the text.
 UTF16_PAGE_CASES = [
     ("u16_one_line", lambda: b"\xff\xfe" + u16("ab" * 600000), ['/cp:1252'],
      Outcome(1, True, None, [
@@ -2121,6 +2123,64 @@ UTF16_PAGE_CASES = [
             '2 entries, one a line; give it back CR LF line ends, which an export writes between '
             'entries and other tools keep',
             'strforge: 1 warning about 1 file']),
+     SAME),
+    ("u16_cr_lines_nul_rest",
+     lambda: b"\xff\xfe" +
+      u16("ab\r\n" * 10 + "\0" + "z\r\n" * 400000), ['/cp:1252'],
+     Outcome(0, True, '3327195bb0f33d93733e6bc80335034e4c1954faeb479e71038d020b0bd19bb4', [
+            'strforge: {txt}: warning: line 11 begins with a NUL byte, which ends the text: the '
+            'table gets 10 entries, and the 1,200,000 bytes after the NUL are not read; remove '
+            'the NUL, or write <0> where an entry needs that byte',
+            'strforge: 1 warning about 1 file']),
+     SAME),
+    ("u16_cr_lines_nul_in_lines",
+     lambda: b"\xff\xfe" +
+      u16(("ab\0" + "j" * 30000 + "\r\n") * 40), ['/cp:1252'],
+     Outcome(0, True, '4af6ae821c1617190e923ab02f69fc2656b748baa487b7c253c0a32e36207414', [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the last 30,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 1 (line 2) holds a NUL byte, which ends the entry: '
+            'the last 30,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: entry 2 (line 3) holds a NUL byte, which ends the entry: '
+            'the last 30,001 bytes of its line, from the NUL on, are dropped; remove the NUL, or '
+            'write <0> where the entry needs that byte',
+            'strforge: {txt}: warning: 37 more entries like these, up to entry 39 (line 40)',
+            'strforge: 4 warnings about 1 file']),
+     SAME),
+    ("u16_first_line_short_cr",
+     lambda: b"\xff\xfe" + u16("a\0\r\0" + "b\0" * 600000), ['/cp:1252'],
+     Outcome(0, True, '953c04514bb4cb987e688607a5e2ee85d6d476ab438a3ac32790d6aaa016b48c', [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the NUL, the last byte of its line, is dropped; remove the NUL, or write <0> where '
+            'the entry needs that byte',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: the '
+            'table gets 1 entry, and the 1,200,000 bytes after the NUL are not read; remove the '
+            'NUL, or write <0> where an entry needs that byte',
+            'strforge: 2 warnings about 1 file']),
+     SAME),
+    ("u16_first_line_short_cr_lf",
+     lambda: b"\xff\xfe" + u16("a\0\n\0" + "b\n" * 600000), ['/cp:1252'],
+     Outcome(0, True, '953c04514bb4cb987e688607a5e2ee85d6d476ab438a3ac32790d6aaa016b48c', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '1 entry, one a line; give it back CR LF line ends, which an export writes between '
+            'entries and other tools keep',
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the NUL, the last byte of its line, is dropped; remove the NUL, or write <0> where '
+            'the entry needs that byte',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: the '
+            'table gets 1 entry, and the 1,200,000 bytes after the NUL are not read; remove the '
+            'NUL, or write <0> where an entry needs that byte',
+            'strforge: 3 warnings about 1 file']),
+     SAME),
+    ("u16_nul_first_looks_utf16", lambda: b"\xff\xfe" + u16("\0a" * 600000), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file begins with a NUL byte, so it holds no lines: it '
+            'looks like UTF-16 big-endian text (a NUL in every other byte), and the tool reads '
+            "8-bit bytes as they stand; save the file in the game's 8-bit code page, as it was "
+            'exported (code 7)']),
      SAME),
 ]
 
