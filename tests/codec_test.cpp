@@ -48,7 +48,7 @@ std::string EncodeOneByOne(std::string_view entry) {
 // so many left. Every byte value at every position of a word, and of a
 // step, among plain bytes, and with an escaped byte just below or above
 // it; then long random entries, biased towards the values on both sides of
-// each edge of the set.
+// each edge of the set; runs of escaped bytes up to the entry's end.
 TEST(EncodeTextTest, MatchesOneByteAtATimeOnLongEntries) {
   const struct {
     size_t size;   // of the entry
@@ -65,6 +65,15 @@ TEST(EncodeTextTest, MatchesOneByteAtATimeOnLongEntries) {
               << v << " at " << at << ", escape at " << neighbour << ", size " << shape.size;
         }
       }
+    }
+  }
+  // Runs of escaped bytes, as text of control bytes has them, that reach
+  // the end of the entry from every place of a step.
+  for (size_t plain = 0; plain < 70; ++plain) {
+    for (size_t run : {1, 63, 64, 65, 130}) {
+      std::string entry(plain, 'a');
+      for (size_t i = 0; i < run; ++i) entry += static_cast<char>(i % 2 ? 160 : i % 32);
+      ASSERT_EQ(EncodeText(entry), EncodeOneByOne(entry)) << plain << " plain, " << run;
     }
   }
   std::mt19937 rng(20261223);

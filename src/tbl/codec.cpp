@@ -262,7 +262,11 @@ char* EncodeTextAt(std::string_view entry, char* o) {
     const size_t plain = static_cast<size_t>(std::countr_zero(found));
     p += plain;
     o += plain;
-    put(static_cast<unsigned char>(*p++));
+    // Escaped bytes in a row (CR LF, or text of control bytes) are put one
+    // after the other, not a step each.
+    do {
+      put(static_cast<unsigned char>(*p++));
+    } while (p < end && kByteTexts[static_cast<unsigned char>(*p)].length > 1);
   }
 #endif
   if constexpr (std::endian::native == std::endian::little) {
