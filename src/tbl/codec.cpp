@@ -341,9 +341,7 @@ inline bool CopyStepsToEscape(const char** p, const char* end, char** o) {
 inline bool CopyToEscape(const char** p, const char* end, char** o) {
   constexpr uint64_t kOnes = 0x0101010101010101;
   constexpr uint64_t kHighs = 0x8080808080808080;
-  // An escape right behind the last one (CR LF is "<13><10>") is found by
-  // the first step too: a test for it before the step would be a jump that
-  // the text decides anew at every escape.
+  if (*p < end && **p == '<') return true;  // escapes often come in a row
 #if defined(__SSE2__)
   if (CopyStepsToEscape<4>(p, end, o) || CopyStepsToEscape<1>(p, end, o)) return true;
 #endif
