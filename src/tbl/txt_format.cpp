@@ -195,6 +195,7 @@ bool TTblFile::LoadTxt(const std::string& path) {
   bool utf16_text = false;
   std::optional<TxtUtf16Pieces> utf16;
   std::string utf16_start;
+  bool raw_text = false;
   if (TxtCodePage && read.Room() > 0) {
     bytes.resize(std::min<size_t>(read.Room(), 2));
     size_t got = 0;
@@ -240,7 +241,13 @@ bool TTblFile::LoadTxt(const std::string& path) {
       continue;
     }
     std::string raw;
-    if (kept_end != std::string::npos && TxtCodePage) {
+    // Text that looks like UTF-16 without a mark does not go through the
+    // page: its bytes are cut as they stand, and refused as UTF-16 where
+    // its first line shows it. Its size is then the bytes that were read.
+    TxtFindings marks;
+    if (TxtCodePage) CheckMarks(bytes, bytes.size(), &marks);
+    raw_text = TxtCodePage && marks.utf16 != TxtUtf16::kNone && marks.bom == TxtBom::kNone;
+    if (kept_end != std::string::npos && TxtCodePage && !raw_text) {
       // The kept lines are cut from their page bytes, which the raw bytes
       // after them join as they come.
       page.emplace(*TxtCodePage);
@@ -348,7 +355,7 @@ bool TTblFile::LoadTxt(const std::string& path) {
         text_size += converted.size();
         cut(converted);
       }
-      const uint64_t size = page ? text_size : read.Size();
+      const uint64_t size = page || raw_text ? text_size : read.Size();
       if (past_cr && kept.line_break == '\r') {
         past_cr->End(size);
         found = std::move(found_cr);

@@ -351,7 +351,12 @@ class ImportMemoryTest(Case):
     def test_utf16_through_a_code_page_in_bounded_memory(self):
         # UTF-16 after its mark goes through UTF-8 and the page as it comes,
         # to its end: one line of 100 million letters, and 30 million LF
-        # lines, from a file and through a pipe.
+        # lines, from a file and through a pipe; without the mark, it is
+        # refused as it comes.
+        refused = ("strforge: {}: the text file is UTF-16 little-endian text (line 1 has a NUL "
+                   "in every other byte), and the tool reads 8-bit bytes as they stand, so "
+                   "nothing was imported; save the file in the game's 8-bit code page, as it was "
+                   "exported (code 7)")
         mark = b"\xff\xfe"
         letters = "ab".encode("utf-16-le") * (1 << 18)
         lf_lines = "ab\n".encode("utf-16-le") * (1 << 18)
@@ -364,11 +369,12 @@ class ImportMemoryTest(Case):
         past = ("strforge: {}: entry 0 (line 1) of {:,} would begin at byte {:,}, past byte "
                 "65,535, the last that a 16-bit offset can name; nothing was written (code 9)")
         count = 200 * len(lf_lines) // 6
-        for name, piece, expected in (
-                ("one line", letters,
+        for name, mark, piece, imports, expected in (
+                ("one line", mark, letters, True,
                  lambda txt, tbl: [too_long.format(tbl, 200 * len(letters) // 2)]),
-                ("LF lines", lf_lines,
-                 lambda txt, tbl: [lf.format(txt, count), past.format(tbl, count, 2 + 2 * count)])):
+                ("LF lines", mark, lf_lines, True,
+                 lambda txt, tbl: [lf.format(txt, count), past.format(tbl, count, 2 + 2 * count)]),
+                ("no mark", b"", letters, False, lambda txt, tbl: [refused.format(txt)])):
             with self.subTest(name):
                 txt, tbl = self.p("wide.txt"), self.p("wide.tbl")
                 with open(self.tree.at("wide.txt"), "wb") as f:
@@ -377,7 +383,7 @@ class ImportMemoryTest(Case):
                         f.write(piece)
                 (code, out, err), peak = self.run_measured(["/cp:1252", "/i", txt, tbl])
                 self.assertEqual(code, 1, err)
-                self.assertEqual(out, BANNER + lines(imported(txt)))
+                self.assertEqual(out, BANNER + (lines(imported(txt)) if imports else b""))
                 want = expected(txt, tbl)
                 self.assertEqual(err.decode("latin-1").split("\n")[:len(want)], want)
                 self.assertLess(peak, self.small_peak + self.MORE_MB)

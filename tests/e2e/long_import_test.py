@@ -2182,6 +2182,97 @@ UTF16_PAGE_CASES = [
             "8-bit bytes as they stand; save the file in the game's 8-bit code page, as it was "
             'exported (code 7)']),
      SAME),
+    # Without a mark, through a code page, text that looks like UTF-16 is
+    # cut as its bytes stand, and refused where its first line shows it.
+    ("cp_utf16_no_mark_one_line", lambda: u16("ab" * 600000), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file is UTF-16 little-endian text (line 1 has a NUL in '
+            'every other byte), and the tool reads 8-bit bytes as they stand, so nothing was '
+            "imported; save the file in the game's 8-bit code page, as it was exported (code 7)"]),
+     SAME),
+    ("cp_utf16_be_no_mark_one_line", lambda: "ab".encode("utf-16-be") * 600000, ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file begins with a NUL byte, so it holds no lines: it '
+            'looks like UTF-16 big-endian text (a NUL in every other byte), and the tool reads '
+            "8-bit bytes as they stand; save the file in the game's 8-bit code page, as it was "
+            'exported (code 7)']),
+     SAME),
+    ("cp_utf16_no_mark_lf_lines", lambda: u16("ab\n" * 400000), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file is UTF-16 little-endian text (line 1 has a NUL in '
+            'every other byte), and the tool reads 8-bit bytes as they stand, so nothing was '
+            "imported; save the file in the game's 8-bit code page, as it was exported (code 7)"]),
+     SAME),
+    ("cp_utf16_no_mark_short_first", lambda: u16("a\n" + "bc\n" * 400000), ['/cp:1252'],
+     Outcome(0, True, '953c04514bb4cb987e688607a5e2ee85d6d476ab438a3ac32790d6aaa016b48c', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '1 entry, one a line; give it back CR LF line ends, which an export writes between '
+            'entries and other tools keep',
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the NUL, the last byte of its line, is dropped; remove the NUL, or write <0> where '
+            'the entry needs that byte',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: the '
+            'table gets 1 entry, and the 2,400,000 bytes after the NUL are not read; remove the '
+            'NUL, or write <0> where an entry needs that byte',
+            'strforge: 3 warnings about 1 file']),
+     SAME),
+    ("cp_utf16_no_mark_short_first_cr", lambda: u16("a\r\n" + "bc" * 400000), ['/cp:1252'],
+     Outcome(0, True, '953c04514bb4cb987e688607a5e2ee85d6d476ab438a3ac32790d6aaa016b48c', [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the NUL, the last byte of its line, is dropped; remove the NUL, or write <0> where '
+            'the entry needs that byte',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: the '
+            'table gets 1 entry, and the 1,048,572 bytes after the NUL are not read; remove the '
+            'NUL, or write <0> where an entry needs that byte',
+            'strforge: 2 warnings about 1 file']),
+     Outcome(0, True, '953c04514bb4cb987e688607a5e2ee85d6d476ab438a3ac32790d6aaa016b48c', [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the NUL, the last byte of its line, is dropped; remove the NUL, or write <0> where '
+            'the entry needs that byte',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: the '
+            'table gets 1 entry, and the 65,532 bytes after the NUL are not read; remove the '
+            'NUL, or write <0> where an entry needs that byte',
+            'strforge: 2 warnings about 1 file'])),
+    ("cp_utf16_no_mark_cr_lines", lambda: u16("ab\r\n" * 400000), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file is UTF-16 little-endian text (line 1 has a NUL in '
+            'every other byte), and the tool reads 8-bit bytes as they stand, so nothing was '
+            "imported; save the file in the game's 8-bit code page, as it was exported (code 7)"]),
+     SAME),
+    ("cp_utf16_no_mark_lf_then_cr", lambda: u16("ab\n" * 400000 + "\r"), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file is UTF-16 little-endian text (line 1 has a NUL in '
+            'every other byte), and the tool reads 8-bit bytes as they stand, so nothing was '
+            "imported; save the file in the game's 8-bit code page, as it was exported (code 7)"]),
+     SAME),
+    ("cp_utf16_like_8bit", lambda: b"a\0b\0" + b"x" * (3 * M) + b"\r\nq", ['/cp:1252'],
+     Outcome(0, True, 'a38400dd68019481f75f0f95907050f526fd1a775662574ec874d74129a91831', [
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the last 3,145,731 bytes of its line, from the NUL on, are dropped; remove the NUL, '
+            'or write <0> where the entry needs that byte',
+            'strforge: 1 warning about 1 file']),
+     SAME),
+    ("cp_utf16_like_8bit_lf", lambda: b"a\0\n\0" + b"xy\n" * M, ['/cp:1252'],
+     Outcome(0, True, '953c04514bb4cb987e688607a5e2ee85d6d476ab438a3ac32790d6aaa016b48c', [
+            'strforge: {txt}: warning: the file holds line feeds (LF) but not a single CR: its '
+            'line ends were turned into LF, so it is read with LF line ends, and the table gets '
+            '1 entry, one a line; give it back CR LF line ends, which an export writes between '
+            'entries and other tools keep',
+            'strforge: {txt}: warning: entry 0 (line 1) holds a NUL byte, which ends the entry: '
+            'the NUL, the last byte of its line, is dropped; remove the NUL, or write <0> where '
+            'the entry needs that byte',
+            'strforge: {txt}: warning: line 2 begins with a NUL byte, which ends the text: the '
+            'table gets 1 entry, and the 3,145,728 bytes after the NUL are not read; remove the '
+            'NUL, or write <0> where an entry needs that byte',
+            'strforge: 3 warnings about 1 file']),
+     SAME),
+    ("cp_utf16_like_small", lambda: u16("ab\ncd"), ['/cp:1252'],
+     Outcome(1, False, None, [
+            'strforge: {txt}: the text file is UTF-16 little-endian text (line 1 has a NUL in '
+            'every other byte), and the tool reads 8-bit bytes as they stand, so nothing was '
+            "imported; save the file in the game's 8-bit code page, as it was exported (code 7)"]),
+     SAME),
 ]
 
 

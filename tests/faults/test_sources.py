@@ -186,9 +186,10 @@ class ChangedSourceTest(Case):
 
 class OutOfMemoryTest(Case):
     def test_the_file_being_converted_is_named(self):
-        # 48 MiB of lines that a table could each take cannot be had within
-        # 40 MiB of address space; the tool itself starts within it.
-        big = (b"a" * 60000 + b"\r\n") * 840
+        # A line of 48 MiB that is one run of escapes, which decodes only as
+        # a whole, cannot be had within 40 MiB of address space; the tool
+        # itself starts within it.
+        big = b"<60>" * (12 << 20)
         self.tree.write("big.tbl.txt", big)
         self.tree.write("in/a.tbl.txt", b"x")
         self.tree.write("in/big.tbl.txt", big)
@@ -216,12 +217,19 @@ class OutOfMemoryTest(Case):
         self.assertFalse(os.path.exists(self.p("big.tbl")))
         self.assertEqual(os.listdir(self.p("out")), ["a.tbl"])
         # One line of as many bytes, which no table holds, is refused for
-        # its length within that limit: of it only its length is kept.
-        self.tree.write("line.txt", b"a" * (48 << 20))
-        result = self.run_tool("/i", self.p("line.txt"), self.p("line.tbl"), preexec_fn=limit)
-        self.assertEqual(result[1], lines(imported(self.p("line.txt"))))
-        self.assertEqual(result[2].split(b"\n")[0],
-                         b"strforge: " + self.p("line.tbl").encode() +
-                         b": entry 0 (line 1), the last, is 50,331,648 bytes long, more than the "
-                         b"65,535 that the format holds in its last entry; nothing was written "
-                         b"(code 9)")
+        # its length within that limit: of it only its length is kept. So
+        # are as many bytes of lines that a table could each take: past
+        # the bytes an offset can name, only their lengths are kept.
+        for text, refusal in (
+                (b"a" * (48 << 20),
+                 b"entry 0 (line 1), the last, is 50,331,648 bytes long, more than the 65,535 "
+                 b"that the format holds in its last entry; nothing was written (code 9)"),
+                ((b"a" * 60000 + b"\r\n") * 840,
+                 b"entry 2 (line 3) of 840 would begin at byte 121,682, past byte 65,535, the "
+                 b"last that a 16-bit offset can name; nothing was written (code 9)")):
+            self.tree.write("line.txt", text)
+            result = self.run_tool("/i", self.p("line.txt"), self.p("line.tbl"),
+                                   preexec_fn=limit)
+            self.assertEqual(result[1], lines(imported(self.p("line.txt"))))
+            self.assertEqual(result[2].split(b"\n")[0],
+                             b"strforge: " + self.p("line.tbl").encode() + b": " + refusal)
